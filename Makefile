@@ -1,0 +1,53 @@
+# The short commands. `make run` builds the tool and fingerprints the bundled
+# sample; `make check` installs what is missing, builds every preset and runs
+# every test (the Windows tests under Wine).
+JOBS ?= $(shell nproc)
+SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
+PREFIX ?= /usr/local
+
+.PHONY: run check deps linux linux-sanitize windows test-linux test-linux-sanitize test-windows bench fuzz install clean
+
+run: linux
+	@cmake --build build/linux-x86 --target sample -j $(JOBS) >/dev/null
+	@sample=build/linux-x86/sample; \
+	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
+	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
+
+check: deps test-linux test-linux-sanitize test-windows
+	@echo "make check: all tests passed"
+
+deps:
+	@./scripts/install-deps
+
+linux:
+	@cmake --preset linux-x86 >/dev/null
+	@cmake --build build/linux-x86 -j $(JOBS)
+
+linux-sanitize:
+	@cmake --preset linux-x86-sanitize >/dev/null
+	@cmake --build build/linux-x86-sanitize -j $(JOBS)
+
+windows:
+	@cmake --preset windows-x86 >/dev/null
+	@cmake --build build/windows-x86 -j $(JOBS)
+
+test-linux: linux
+	ctest --preset linux-x86 -j $(JOBS)
+
+test-linux-sanitize: linux-sanitize
+	ctest --preset linux-x86-sanitize -j $(JOBS)
+
+test-windows: windows
+	./scripts/with-wineserver ctest --preset windows-x86 -j $(JOBS)
+
+bench: linux
+	@./scripts/bench build/linux-x86
+
+fuzz:
+	@./scripts/fuzz $(FUZZ_SECONDS)
+
+install: linux
+	cmake --install build/linux-x86 --prefix $(PREFIX)
+
+clean:
+	rm -rf build

@@ -1,0 +1,30 @@
+// Fault injection and resource counting for the platform layer. Tests make the
+// k-th call of one operation fail (k counted from 1) and check that every
+// page and every mapping is released again. Nothing outside the tests sets a
+// fault, and counting costs one increment per call.
+#pragma once
+
+#include <stdint.h>
+
+enum PlatformOperation {
+    kAllocatePages = 0,
+    kProtectPages,
+    kOpenFile,
+    kMapFile,
+    kPlatformOperationCount
+};
+
+struct PlatformFaults {
+    uint32_t failAt[kPlatformOperationCount];  // 0: never fail
+    uint32_t calls[kPlatformOperationCount];   // calls since the last reset
+    uint32_t failures;                         // faults injected since the last reset
+    int32_t livePages;                         // allocations not yet released
+    int32_t liveViews;                         // file views not yet unmapped
+};
+
+extern PlatformFaults platformFaults;
+
+// Counts a call of operation; 1 when this call is the one that must fail.
+int InjectFault(PlatformOperation operation);
+// Clears the fault plan and the call counts (the live counts stay).
+void ResetFaults();
