@@ -1,0 +1,175 @@
+// The platform operations on Linux: the same results as the Win32 calls of
+// win32.cpp, from mmap, stat, /proc/self/exe and the PE reader of
+// pe_version.cpp. Every operation counts itself and can be made to fail
+// through InjectFault before it does its real work, as on Windows.
+#include <fcntl.h>
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "platform/faults.h"
+#include "platform/pe_version.h"
+#include "platform/platform.h"
+
+// ---- Pages -------------------------------------------------------------
+
+void* AllocatePages(uint32_t size) {
+    if (InjectFault(kAllocatePages)) return nullptr;
+    if (size == 0) return nullptr;  // as VirtualAlloc, a size of 0 fails
+    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) return nullptr;
+    platformFaults.livePages++;
+    return pages;
+}
+
+void ReleasePages(void* address, uint32_t size) {
+    // Callers release the result of a failed allocation too: nothing to do.
+    if (address == nullptr) return;
+    munmap(address, size);
+    platformFaults.livePages--;
+}
+
+int MakePagesExecutable(void* address, uint32_t size) {
+    if (InjectFault(kProtectPages)) return 0;
+    return mprotect(address, size, PROT_READ | PROT_EXEC) == 0;
+}
+
+int MakePagesWritable(void* address, uint32_t size) {
+    if (InjectFault(kProtectPages)) return 0;
+    return mprotect(address, size, PROT_READ | PROT_WRITE) == 0;
+}
+
+// ---- Files ------------------------------------------------------------
+// Opening never blocks (a FIFO opens at once with O_NONBLOCK and is then
+// refused as not a regular file) and never makes a terminal ours. A
+// directory fails at the open, as CreateFileA fails on one.
+static int OpenForReading(const char* path, int* fd, struct stat* status) {
+    *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (*fd < 0) return 0;
+    if (fstat(*fd, status) != 0 || S_ISDIR(status->st_mode)) {
+        close(*fd);
+        return 0;
+    }
+    return 1;
+}
+
+// A private read-only mapping of the whole of a regular file. An empty file
+// cannot be mapped (as CreateFileMappingA refuses one), nor one larger than
+// the address space.
+static const uint8_t* MapWholeFile(int fd, const struct stat& status) {
+    if (!S_ISREG(status.st_mode) || status.st_size <= 0) return nullptr;
+    if (uint64_t(status.st_size) > uint64_t(SIZE_MAX)) return nullptr;
+    void* data = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (data == MAP_FAILED) return nullptr;
+    return static_cast<const uint8_t*>(data);
+}
+
+int MapFileView(const char* path, FileView* out) {
+    if (InjectFault(kOpenFile)) return 0;
+    int fd;
+    struct stat status;
+    if (!OpenForReading(path, &fd, &status)) return 0;
+    const uint8_t* data = InjectFault(kMapFile) ? nullptr : MapWholeFile(fd, status);
+    if (data == nullptr) {
+        close(fd);
+        return 0;
+    }
+    // The sequential-scan hint: the file is read once, front to back.
+    madvise(const_cast<uint8_t*>(data), size_t(status.st_size), MADV_SEQUENTIAL);
+    out->data = data;
+    out->sizeLow = uint32_t(uint64_t(status.st_size));
+    out->file = uintptr_t(fd);
+    out->mapping = 0;
+    out->mappedSize = uint64_t(status.st_size);
+    platformFaults.liveViews++;
+    return 1;
+}
+
+void UnmapFileView(FileView* view) {
+    munmap(const_cast<uint8_t*>(view->data), size_t(view->mappedSize));
+    close(int(view->file));
+    platformFaults.liveViews--;
+}
+
+void GetHostModulePath(char* buffer, uint32_t size) {
+    memset(buffer, 0, size);
+    if (size < 2) return;
+    // readlink does not terminate the path; the zeroed buffer does.
+    ssize_t length = readlink("/proc/self/exe", buffer, size - 1);
+    if (length < 0) buffer[0] = 0;
+}
+
+// ---- Version resource -----------------------------------------------------
+// As GetFileVersionInfoA does, the version resource is copied out of the file
+// into a buffer of its size from AllocatePages (a size of 0, when there is no
+// resource, fails there as it does on Windows), and the root block is then
+// queried in that buffer, which is released on every path.
+int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
+    *out = FixedVersionInfo{};
+    int fd;
+    struct stat status;
+    const uint8_t* data = nullptr;
+    if (OpenForReading(path, &fd, &status)) {
+        data = MapWholeFile(fd, status);
+        close(fd);
+    }
+    uint64_t offset = 0;
+    uint32_t length = 0;
+    if (data != nullptr && !FindPeVersionResource(data, uint64_t(status.st_size), &offset, &length)) {
+        length = 0;
+    }
+    uint8_t* buffer = static_cast<uint8_t*>(AllocatePages(length));
+    if (buffer != nullptr) memcpy(buffer, data + offset, length);
+    if (data != nullptr) munmap(const_cast<uint8_t*>(data), size_t(status.st_size));
+
+    int found = buffer != nullptr && ReadVersionRoot(buffer, length, out);
+    ReleasePages(buffer, length);
+    if (!found) *out = FixedVersionInfo{};
+    return found;
+}
+
+// ---- Directory entry ------------------------------------------------------
+// The name is the path's last component, as the directory lists it; a path
+// that ends in a separator names no entry. A directory's size is 0, as the
+// Windows directory reports it.
+int FindDirectoryEntry(const char* path, DirectoryEntry* out) {
+    *out = DirectoryEntry{};
+    struct stat status;
+    if (stat(path, &status) != 0) return 0;
+    const char* slash = strrchr(path, '/');
+    const char* name = slash ? slash + 1 : path;
+    if (name[0] == 0) return 0;
+    snprintf(out->name, sizeof out->name, "%s", name);
+    out->sizeLow = S_ISDIR(status.st_mode) ? 0 : uint32_t(uint64_t(status.st_size));
+
+    // The last-write time in UTC; where it can't be converted, zeros.
+    struct tm calendar;
+    time_t seconds = status.st_mtime;
+    if (gmtime_r(&seconds, &calendar) != nullptr) {
+        out->timeValid = 1;
+        out->year = uint32_t(calendar.tm_year + 1900);
+        out->month = uint32_t(calendar.tm_mon + 1);
+        out->day = uint32_t(calendar.tm_mday);
+        out->hour = uint32_t(calendar.tm_hour);
+        out->minute = uint32_t(calendar.tm_min);
+        out->second = uint32_t(calendar.tm_sec);
+    }
+    return 1;
+}
+
+// The stamp line is at most 60 characters and its NUL.
+void FormatStampLine(char* out, const char* format, const char* name, const uint32_t values[7]) {
+    snprintf(out, 61, format, name, values[0], values[1], values[2], values[3], values[4], values[5],
+             values[6]);
+}
+
+// ---- Lock ---------------------------------------------------------------
+static pthread_mutex_t libraryLock = PTHREAD_MUTEX_INITIALIZER;
+
+void LockLibrary() { pthread_mutex_lock(&libraryLock); }
+void UnlockLibrary() { pthread_mutex_unlock(&libraryLock); }
