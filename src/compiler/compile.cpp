@@ -60,13 +60,13 @@ static int FailCompilation() {
 }
 
 int CompileFormula(const char* text) {
-    if (text == nullptr) {
-        return 0;
-    }
     if (compileTrace != nullptr) {
         compileTrace->parsedCount = 0;
         compileTrace->finalCount = 0;
         compileTrace->truncated = 0;
+    }
+    if (text == nullptr) {
+        return 0;
     }
     if (text[0] == 0 || text[1] == 0 || text[2] == 0) {
         return FailCompilation();

@@ -97,6 +97,12 @@ TEST(ParseRecords, LoadCacheKeepsValuesForLaterStatements) {
         // The constant 1 stays an immediate; the constant 0 is kept like a pointer value.
         {"A=S0 B=A+B+1", {"A = [S] (4)", "W = 0 (4)", "A = W (4)", "B += A (4)", "B += ~0 (4)"}},
         {"W=S0 W=W0", {"W = [S] (4)", "C = 0 (4)", "W = C (4)", "W = C (4)"}},
+        // A cached value is read with the byte part of the later use; a byte
+        // loaded and kept is used whole.
+        {"A=A+S B=B+S1", {"C = [S] (4)", "A += C (4)", "B1 += C1 (1)"}},
+        {"A=A+S1 B=B+S", {"C1 = [S]1 (1)", "A += C (4)", "B += C (4)"}},
+        // An unused pointer variable serves as a temporary, at any width.
+        {"1 A=A+S B=B+S C=C+S", {"T1 = [S] (1)", "A1 += T1 (1)", "B1 += T1 (1)", "C1 += T1 (1)"}},
     });
 }
 
