@@ -22,6 +22,7 @@
 // constants never stand in a register field.
 extern const uint8_t registerNumber[10];
 // Processor number of the byte register that holds byte part 1 or 2 of W, A,
-// B or C; 0xFF where there is none (D, S, T and the constants).
+// B or C; kNoByteRegister where there is none (D, S, T and the constants).
+constexpr uint8_t kNoByteRegister = 0xFF;
 extern const uint8_t byteRegisterNumber[10][3];
 #endif
