@@ -159,6 +159,16 @@ void PutHeaders(std::vector<uint8_t>* file, const PeFixture& fixture, uint32_t s
 
 }  // namespace
 
+PeFixture ReferencePeFixture() {
+    PeFixture fixture;
+    fixture.productVersionMS = 0x00020000;  // 2.0
+    fixture.productVersionLS = 0x000B012C;  // 11.300
+    fixture.fileVersionMS = 0x00090008;     // 9.8
+    fixture.fileVersionLS = 0x00070006;     // 7.6
+    fixture.totalSize = 1500;
+    return fixture;
+}
+
 std::vector<uint8_t> MakePeFile(const PeFixture& fixture) {
     std::vector<uint8_t> section = MakeResourceSection(fixture);
     uint32_t sectionSize = uint32_t(section.size());

@@ -16,6 +16,10 @@ struct PeFixture {
     int withVersion = 1;       // 0: a valid PE with no version resource
 };
 
+// The reference version file's content: product version 2.0.11.300, file
+// version 9.8.7.6, 1500 bytes.
+PeFixture ReferencePeFixture();
+
 // A DOS header, a PE header and one .rsrc section. With a version resource,
 // the section holds the resource directory type 16 / id 1 / one language
 // (0x0409) and a VS_VERSIONINFO whose value is the VS_FIXEDFILEINFO.

@@ -23,13 +23,7 @@ int WriteReferenceFiles(const std::string& dir, ReferencePaths* out) {
     out->file2 = dir + "/file2.bin";
     out->file3 = dir + "/file3.bin";
 
-    PeFixture version;
-    version.productVersionMS = 0x00020000;  // 2.0
-    version.productVersionLS = 0x000B012C;  // 11.300
-    version.fileVersionMS = 0x00090008;     // 9.8
-    version.fileVersionLS = 0x00070006;     // 7.6
-    version.totalSize = 1500;
-    int ok = WriteBytesToFile(out->versionFile, MakePeFile(version));
+    int ok = WriteBytesToFile(out->versionFile, MakePeFile(ReferencePeFixture()));
     ok = ok && SetLastWriteTimeUtc(out->versionFile, 1999, 12, 31, 23, 59, 58);
     ok = ok && WriteBytesToFile(out->host, CountingWords(512));
     ok = ok && WriteBytesToFile(out->file2, std::vector<uint8_t>(1024, 0x01));

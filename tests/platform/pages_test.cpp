@@ -1,0 +1,81 @@
+// Pages: committed, zero-filled and writable; switched to read-execute they
+// run; each injected fault fails its call; the live count stays exact.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include "platform/faults.h"
+#include "platform/platform.h"
+
+namespace {
+
+TEST(Pages, ZeroFilledAndWritable) {
+    for (uint32_t size : {1u, 4096u, 4097u, 65536u * 3}) {
+        uint8_t* pages = static_cast<uint8_t*>(AllocatePages(size));
+        ASSERT_NE(nullptr, pages) << size;
+        EXPECT_EQ(1, platformFaults.livePages);
+        uint32_t nonzero = 0;
+        for (uint32_t i = 0; i < size; i++) nonzero += pages[i] != 0;
+        EXPECT_EQ(0u, nonzero) << size;
+        pages[size - 1] = 2;
+        pages[0] = 1;
+        EXPECT_EQ(1, pages[0]);
+        EXPECT_EQ(size == 1 ? 1 : 2, pages[size - 1]);
+        ReleasePages(pages, size);
+        EXPECT_EQ(0, platformFaults.livePages);
+    }
+}
+
+TEST(Pages, SizeZeroFailsAndNullIsReleasedQuietly) {
+    EXPECT_EQ(nullptr, AllocatePages(0));
+    ReleasePages(nullptr, 0);
+    ReleasePages(nullptr, 4096);
+    EXPECT_EQ(0, platformFaults.livePages);
+}
+
+// mov eax, 0x2A; ret
+const uint8_t kReturn42[] = {0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3};
+
+TEST(Pages, ExecutableAfterTheSwitchAndWritableAgain) {
+    uint8_t* pages = static_cast<uint8_t*>(AllocatePages(4096));
+    ASSERT_NE(nullptr, pages);
+    memcpy(pages, kReturn42, sizeof kReturn42);
+    ASSERT_EQ(1, MakePagesExecutable(pages, 4096));
+    int (*code)() = reinterpret_cast<int (*)()>(pages);
+    EXPECT_EQ(42, code());
+    ASSERT_EQ(1, MakePagesWritable(pages, 4096));
+    pages[1] = 7;  // mov eax, 7
+    ASSERT_EQ(1, MakePagesExecutable(pages, 4096));
+    EXPECT_EQ(7, code());
+    ReleasePages(pages, 4096);
+    EXPECT_EQ(0, platformFaults.livePages);
+}
+
+TEST(Pages, InjectedFaults) {
+    ResetFaults();
+    platformFaults.failAt[kAllocatePages] = 2;
+    void* first = AllocatePages(4096);
+    void* second = AllocatePages(4096);
+    void* third = AllocatePages(4096);
+    EXPECT_NE(nullptr, first);
+    EXPECT_EQ(nullptr, second);
+    EXPECT_NE(nullptr, third);
+    EXPECT_EQ(2, platformFaults.livePages);
+
+    platformFaults.failAt[kProtectPages] = 1;
+    EXPECT_EQ(0, MakePagesExecutable(first, 4096));
+    EXPECT_EQ(1, MakePagesExecutable(first, 4096));
+    EXPECT_EQ(1, MakePagesWritable(first, 4096));
+    static_cast<uint8_t*>(first)[0] = 1;  // writable again
+    EXPECT_EQ(2u, platformFaults.failures);
+    EXPECT_EQ(3u, platformFaults.calls[kAllocatePages]);
+    EXPECT_EQ(3u, platformFaults.calls[kProtectPages]);
+    ReleasePages(first, 4096);
+    ReleasePages(second, 4096);
+    ReleasePages(third, 4096);
+    EXPECT_EQ(0, platformFaults.livePages);
+    ResetFaults();
+}
+
+}  // namespace
