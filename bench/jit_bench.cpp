@@ -1,0 +1,74 @@
+// The generated code alone: RunHashProgram with the formula's 256-copy program
+// over the in-memory buffer, first the 64 MiB that c_loop reads, then growing
+// sizes. Before timing, its A, B and C are checked against the C loop's, so
+// that a wrong program cannot pass for a fast one.
+#include <benchmark/benchmark.h>
+
+#include "bench_data.h"
+#include "program/hash_program.h"
+#include "program/run_params.h"
+
+namespace {
+
+HashProgram* BenchProgram() {
+    static HashProgram* program = nullptr;
+    if (!program && !BuildHashProgram(kBenchStep, 256, 0, &program)) program = nullptr;
+    return program;
+}
+
+RunParams ParamsOver(const uint32_t* words, uint32_t size) {
+    RunParams params = {};
+    params.paramsSize = sizeof(RunParams);
+    params.stepsPerBlock = 256;
+    params.blockCount = size / 1024;
+    params.varS = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(words));
+    params.varA = 1;
+    params.varB = 2;
+    params.varC = 3;
+    return params;
+}
+
+// 1 when the program gives the C loop's A, B and C over size bytes.
+int AgreesWithC(HashProgram* program, uint32_t size, std::string* why) {
+    const uint32_t* words = BenchBuffer();
+    RunParams params = ParamsOver(words, size);
+    HashState expected = {1, 2, 3};
+    HashBlocksInC(words, size / 1024, &expected);
+    if (!RunHashProgram(program, &params)) {
+        *why = "RunHashProgram failed";
+        return 0;
+    }
+    if (params.varA != expected.a || params.varB != expected.b || params.varC != expected.c) {
+        *why = "the generated code's A, B, C differ from the C loop's";
+        return 0;
+    }
+    return 1;
+}
+
+void RunJit(benchmark::State& state, uint32_t size) {
+    HashProgram* program = BenchProgram();
+    std::string why = "BuildHashProgram failed";
+    if (!program || !AgreesWithC(program, size, &why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const uint32_t* words = BenchBuffer();
+    for (auto _ : state) {
+        RunParams params = ParamsOver(words, size);
+        RunHashProgram(program, &params);
+        benchmark::DoNotOptimize(params);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
+}  // namespace
+
+static void jit(benchmark::State& state) {
+    RunJit(state, kBufferSize);
+}
+BENCHMARK(jit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void jit_size(benchmark::State& state) {
+    RunJit(state, static_cast<uint32_t>(state.range(0)));
+}
+BENCHMARK(jit_size)->Apply(GrowingSizes);
