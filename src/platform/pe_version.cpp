@@ -162,7 +162,9 @@ int FindSubdirectory(const Bytes& bytes, const FileSpan& resources, uint32_t dir
     return 0;
 }
 
-// The data entry of the first language: its RVA and size.
+// The data entry of the first language, the first entry of the language
+// directory whether named or not (the resource is stored once per language;
+// the first is the one read): its RVA and size.
 int FindFirstLanguageData(const Bytes& bytes, const FileSpan& resources, uint32_t directory,
                           uint32_t* dataRva, uint32_t* dataSize) {
     uint64_t entries;
@@ -182,8 +184,13 @@ int FindFirstLanguageData(const Bytes& bytes, const FileSpan& resources, uint32_
 // value: the VS_FIXEDFILEINFO, whose version words are at 8, 12, 16 and 20
 // (file MS, file LS, product MS, product LS). For the usual key the value
 // starts 40 bytes in: 6 + 16 * 2 = 38, rounded up to 40.
+// As the system's query of the root block "\" does, this reports the value
+// and wValueLength as they stand: neither the key, nor wType, nor the
+// signature 0xFEEF04BD is checked (the block is always read in the 32-bit
+// layout of PE files). Only what is reported must lie inside the block: the
+// version words, the first 24 bytes of the value.
 constexpr uint32_t kFixedInfoSize = 52;
-constexpr uint32_t kVersionWordsEnd = 24;  // the words up to the product version must be present
+constexpr uint32_t kVersionWordsEnd = 24;
 
 int ReadRootBlock(const Bytes& bytes, FixedVersionInfo* out) {
     uint32_t length, valueLength, character;
