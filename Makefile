@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
 
-.PHONY: run check deps linux linux-sanitize windows test-linux test-linux-sanitize test-windows bench fuzz install clean
+.PHONY: run check deps linux linux-sanitize windows test-linux test-linux-sanitize test-windows bench fuzz fuzz-smoke install clean
 
 run: linux
 	@cmake --build build/linux-x86 --target sample -j $(JOBS) >/dev/null
@@ -13,7 +13,7 @@ run: linux
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
 
-check: deps test-linux test-linux-sanitize test-windows
+check: deps test-linux test-linux-sanitize test-windows fuzz-smoke
 	@echo "make check: all tests passed"
 
 deps:
@@ -43,8 +43,13 @@ test-windows: windows
 bench: linux
 	@./scripts/bench build/linux-x86
 
+# FUZZ_SECONDS per fuzz target and for the differential test (default 600).
 fuzz:
 	@./scripts/fuzz $(FUZZ_SECONDS)
+
+# Each fuzz target for a few seconds, and its kept crash inputs replayed.
+fuzz-smoke: deps
+	@./scripts/fuzz --smoke
 
 install: linux
 	cmake --install build/linux-x86 --prefix $(PREFIX)

@@ -1,5 +1,7 @@
 #include "support/record_interpreter.h"
 
+#include <stdio.h>
+
 namespace {
 
 // The bits of a value of width bytes: 0xFF, 0xFFFF or 0xFFFFFFFF.
@@ -229,4 +231,39 @@ uint32_t CopyRecordList(const OpRecord* head, OpRecord* out, uint32_t capacity) 
         count++;
     }
     return count;
+}
+
+namespace {
+
+// "A", "A2", "[S]", "[S+A]", "0", "1".
+void FormatOperand(Operand operand, char* out, uint32_t size) {
+    char letter = operand.var < kVariableCount ? " WDSTABC01"[operand.var] : '?';
+    char index = operand.index < kVariableCount ? " WDSTABC01"[operand.index] : '?';
+    char part[3] = {0, 0, 0};
+    if (operand.part != 0) part[0] = char('0' + operand.part);
+    if (operand.mem != 0 || operand.index != 0) {
+        if (operand.index != 0) snprintf(out, size, "[%c+%c]%s", letter, index, part);
+        else snprintf(out, size, "[%c]%s", letter, part);
+    } else {
+        snprintf(out, size, "%c%s", letter, part);
+    }
+}
+
+}  // namespace
+
+void FormatRecord(const OpRecord* record, char* out, uint32_t size) {
+    static const char* const kOperators[] = {"=", "&=", "|=", "^=", "+=", "-=", "~", "@"};
+    char dst[16], src[16];
+    FormatOperand(record->dst, dst, sizeof dst);
+    FormatOperand(record->src, src, sizeof src);
+    if (record->op == kOpAdd && record->src.var == kNoVariable) {
+        snprintf(out, size, "advance %s by %d", dst, int(record->size));
+    } else if (record->op == kOpRotate) {
+        snprintf(out, size, "rotate %s", dst);
+    } else if (record->op == kOpNot) {
+        snprintf(out, size, "NOT %s (%d)", dst, int(record->size));
+    } else {
+        snprintf(out, size, "%s %s %s (%d)", dst, record->op < 8 ? kOperators[record->op] : "??", src,
+                 int(record->size));
+    }
 }

@@ -65,3 +65,7 @@ int InterpretRun(const OpRecord* step, uint32_t stepCount, uint32_t copies, RunP
 // Copies the records of a linked list (head first) into an array of at most
 // capacity records; the count, or capacity + 1 when the list is longer.
 uint32_t CopyRecordList(const OpRecord* head, OpRecord* out, uint32_t capacity);
+
+// A record as one line for failure messages, in the notation of the tests:
+// "W = [S] (4)", "A1 += B2 (1)", "[S+A] = B (4)", "advance S by 4", "rotate A".
+void FormatRecord(const OpRecord* record, char* out, uint32_t size);
