@@ -51,6 +51,20 @@ TEST(DirectoryEntry, MissingFileGivesNothing) {
     DirectoryEntry entry;
     EXPECT_EQ(0, FindDirectoryEntry((dir + "/missing.dll").c_str(), &entry));
     EXPECT_EQ(0, FindDirectoryEntry((dir + "/no/such/dir/one.dll").c_str(), &entry));
+    EXPECT_EQ(0, FindDirectoryEntry("", &entry));
+}
+
+// A directory is listed like a file, with size 0; a path that ends in a
+// separator names no entry.
+TEST(DirectoryEntry, DirectoriesAndTrailingSeparators) {
+    std::string dir = TestScratchDirectory("directory-self");
+    ASSERT_TRUE(WriteBytesToFile(dir + "/inner.bin", std::vector<uint8_t>(10, 0)));
+    DirectoryEntry entry;
+    ASSERT_EQ(1, FindDirectoryEntry(dir.c_str(), &entry));
+    EXPECT_EQ(dir.substr(dir.rfind('/') + 1), entry.name);
+    EXPECT_EQ(0u, entry.sizeLow);
+    EXPECT_EQ(1, entry.timeValid);
+    EXPECT_EQ(0, FindDirectoryEntry((dir + "/").c_str(), &entry));
 }
 
 // The stamp line's format with the longest values it can hold: 60
