@@ -30,25 +30,29 @@ uint32_t PickStride(TestRandom* random) {
 }
 
 // A value for A, B or C: any 32 bits, a small number (an index that stays
-// near a pointer), or an address inside the memory (a base of its own).
-uint32_t PickValue(TestRandom* random) {
-    switch (RandomBelow(random, 5)) {
+// near a pointer), or an address inside the memory (a base of its own). A
+// gentle case, drawn again after one that left the memory, keeps to the
+// last two.
+uint32_t PickValue(TestRandom* random, bool gentle) {
+    switch (RandomBelow(random, 5) + (gentle ? 2 : 0)) {
     case 0:
     case 1: return NextRandom(random);
     case 2:
-    case 3: return RandomBelow(random, 256);
+    case 3:
+    case 4: return RandomBelow(random, gentle ? 64 : 256);
     default: return Base() + kMemorySize / 4 + RandomBelow(random, kMemorySize / 2);
     }
 }
 
 // Memory content: random bytes, or words whose upper bytes are 0 so that a
-// value read and used as an index stays small.
-void FillMemory(TestRandom* random) {
-    uint32_t style = RandomBelow(random, 3);
+// value read and used as an index stays small (always so in a gentle case).
+void FillMemory(TestRandom* random, bool gentle) {
+    uint32_t style = gentle ? 3 : RandomBelow(random, 3);
     for (uint32_t i = 0; i < kMemorySize; i += 4) {
         uint32_t word = NextRandom(random);
         if (style == 1) word &= 0xFF;
         if (style == 2 && RandomChance(random, 50)) word &= 0x3F;
+        if (style == 3) word &= 0x0F0F0F0F & (RandomChance(random, 50) ? 0xFF : 0x3F);
         memcpy(&initialMemory[i], &word, 4);
     }
 }
@@ -58,15 +62,23 @@ struct Case {
     RunParams params;
 };
 
-void DrawCase(TestRandom* random, int memoryForms, Case* c) {
+uint32_t PickCopies(TestRandom* random) {
     static const uint32_t kCopies[] = {1, 2, 3, 5, 16, 256, 256};
-    c->copies = kCopies[RandomBelow(random, sizeof kCopies / sizeof kCopies[0])];
+    return kCopies[RandomBelow(random, sizeof kCopies / sizeof kCopies[0])];
+}
+
+// The run parameters of a case for a program of c->copies copies. A gentle
+// case runs few steps, with small values, so that indexed accesses stay near
+// their pointers.
+void DrawParams(TestRandom* random, int memoryForms, bool gentle, Case* c) {
     RunParams& p = c->params;
     p = RunParams{};
     p.paramsSize = 64;
-    p.stepsPerBlock = RandomChance(random, 60) ? RandomBelow(random, (c->copies < 8 ? c->copies : 8) + 1)
-                                               : RandomBelow(random, c->copies + 1);
-    if (RandomChance(random, 3)) p.stepsPerBlock = c->copies + 1 + RandomBelow(random, 3);  // refused
+    uint32_t few = gentle ? 3 : 8;
+    p.stepsPerBlock = RandomChance(random, gentle ? 100 : 60)
+                          ? RandomBelow(random, (c->copies < few ? c->copies : few) + 1)
+                          : RandomBelow(random, c->copies + 1);
+    if (!gentle && RandomChance(random, 3)) p.stepsPerBlock = c->copies + 1 + RandomBelow(random, 3);  // refused
     static const uint32_t kBlocks[] = {0, 1, 1, 1, 2, 2, 3};
     p.blockCount = kBlocks[RandomBelow(random, sizeof kBlocks / sizeof kBlocks[0])];
     uint32_t middle = Base() + kMemorySize / 4;
@@ -77,9 +89,9 @@ void DrawCase(TestRandom* random, int memoryForms, Case* c) {
         p.varD = RandomChance(random, 15) ? p.varS : middle + RandomBelow(random, kMemorySize / 2);
         p.varT = RandomChance(random, 15) ? p.varS : middle + RandomBelow(random, kMemorySize / 2);
     }
-    p.varA = PickValue(random);
-    p.varB = PickValue(random);
-    p.varC = PickValue(random);
+    p.varA = PickValue(random, gentle);
+    p.varB = PickValue(random, gentle);
+    p.varC = PickValue(random, gentle);
 }
 
 void Append(std::string* out, const char* format, uint32_t a, uint32_t b, uint32_t c) {
@@ -123,37 +135,11 @@ bool RecordsReachBeyondS(const OpRecord* records, uint32_t count) {
     return false;
 }
 
-}  // namespace
-
-void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForms, DifferentialResult* result) {
-    result->verdict = kDifferentialNotBuilt;
-    result->detail.clear();
-    result->stepReach = 0;
-    memset(&trace, 0, sizeof trace);
-    CompileTrace* previousTrace = compileTrace;
-    compileTrace = &trace;
-    HashProgram* program = nullptr;
-    TestRandom random = {dataSeed};
-    Case c;
-    DrawCase(&random, memoryForms, &c);
-    int ok = BuildHashProgram(stepText, c.copies, 0, &program);
-    compileTrace = previousTrace;
-    if (!ok) return;
-    result->stepReach = program->stepReach;
-    if (trace.truncated || trace.finalCount > kTraceCapacity) {
-        FreeHashProgram(program);
-        return;
-    }
-
-    if (RecordsReachBeyondS(trace.final, trace.finalCount) &&
-        (program->stepReach & ~uint32_t(kReachReadsS)) == 0) {
-        result->verdict = kDifferentialUnconfined;
-        result->detail = "compiledReach admits only reads through S\n" + DescribeCase(stepText, dataSeed, c);
-        FreeHashProgram(program);
-        return;
-    }
-
-    FillMemory(&random);
+// Runs the case in the interpreter, then natively if every access stayed
+// inside the memory, and compares. 0 when the interpreter left the memory
+// (result->verdict is then kDifferentialOutOfBounds), else 1 with the verdict.
+int CompareRuns(HashProgram* program, const char* stepText, uint64_t dataSeed, const Case& c,
+                DifferentialResult* result) {
     memcpy(modelMemory, initialMemory, kMemorySize);
     InterpreterMemory model = {Base(), modelMemory, kMemorySize};
     RunParams expected = c.params;
@@ -161,22 +147,19 @@ void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForm
     int modelRan = InterpretRun(trace.final, trace.finalCount, c.copies, &expected, &model, &fault);
     if (!modelRan && fault.kind == kInterpreterOutOfBounds) {
         result->verdict = kDifferentialOutOfBounds;
-        FreeHashProgram(program);
-        return;
+        return 0;
     }
     if (!modelRan && fault.kind == kInterpreterBadRecord) {
         result->verdict = kDifferentialBadRecord;
         char line[120];
         FormatRecord(&trace.final[fault.recordIndex], line, sizeof line);
         result->detail = std::string("record without meaning: ") + line + "\n" + DescribeCase(stepText, dataSeed, c);
-        FreeHashProgram(program);
-        return;
+        return 1;
     }
 
     memcpy(nativeMemory, initialMemory, kMemorySize);
     RunParams native = c.params;
     int nativeResult = RunHashProgram(program, &native);
-    FreeHashProgram(program);
 
     std::string differences;
     int expectedResult = modelRan ? 1 : 0;  // the one other outcome: refused
@@ -203,8 +186,49 @@ void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForm
     }
     if (differences.empty()) {
         result->verdict = kDifferentialAgreed;
-        return;
+        return 1;
     }
     result->verdict = kDifferentialDiverged;
     result->detail = differences + DescribeCase(stepText, dataSeed, c);
+    return 1;
+}
+
+}  // namespace
+
+void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForms, DifferentialResult* result) {
+    result->verdict = kDifferentialNotBuilt;
+    result->detail.clear();
+    result->stepReach = 0;
+    memset(&trace, 0, sizeof trace);
+    TestRandom random = {dataSeed};
+    Case c;
+    c.copies = PickCopies(&random);
+    CompileTrace* previousTrace = compileTrace;
+    compileTrace = &trace;
+    HashProgram* program = nullptr;
+    int ok = BuildHashProgram(stepText, c.copies, 0, &program);
+    compileTrace = previousTrace;
+    if (!ok) return;
+    result->stepReach = program->stepReach;
+    if (trace.truncated || trace.finalCount > kTraceCapacity) {
+        FreeHashProgram(program);
+        return;
+    }
+    if (RecordsReachBeyondS(trace.final, trace.finalCount) &&
+        (program->stepReach & ~uint32_t(kReachReadsS)) == 0) {
+        DrawParams(&random, memoryForms, false, &c);
+        result->verdict = kDifferentialUnconfined;
+        result->detail = "compiledReach admits only reads through S\n" + DescribeCase(stepText, dataSeed, c);
+        FreeHashProgram(program);
+        return;
+    }
+    // A case whose accesses leave the memory is drawn again, gently, a few
+    // times before it counts as skipped.
+    for (uint32_t attempt = 0; attempt < 4; attempt++) {
+        bool gentle = attempt > 0;
+        DrawParams(&random, memoryForms, gentle, &c);
+        FillMemory(&random, gentle);
+        if (CompareRuns(program, stepText, dataSeed, c, result)) break;
+    }
+    FreeHashProgram(program);
 }
