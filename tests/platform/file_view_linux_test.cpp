@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/faults.h"
@@ -25,17 +26,37 @@ TEST(FileViewLinux, FifoIsRefusedWithoutBlocking) {
     EXPECT_EQ(0, platformFaults.livePages);
 }
 
+// 1 when MapFileView refuses path and leaves no view. As root, which reads
+// every file, the check runs in a child process that has become "nobody".
+int RefusedWithoutPrivileges(const std::string& path) {
+    if (geteuid() != 0) {
+        FileView view;
+        return MapFileView(path.c_str(), &view) == 0 && platformFaults.liveViews == 0;
+    }
+    pid_t child = fork();
+    if (child < 0) return 0;
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        FileView view;
+        _exit(MapFileView(path.c_str(), &view) == 0 && platformFaults.liveViews == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST(FileViewLinux, UnreadableFileIsRefused) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
     std::string path = TestScratchDirectory("file-view-unreadable") + "/secret.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(2048, 1)));
     ASSERT_EQ(0, chmod(path.c_str(), 0));
-    FileView view;
-    EXPECT_EQ(0, MapFileView(path.c_str(), &view));
-    EXPECT_EQ(0, platformFaults.liveViews);
+    EXPECT_TRUE(RefusedWithoutPrivileges(path));
     DirectoryEntry entry;
     EXPECT_EQ(1, FindDirectoryEntry(path.c_str(), &entry));  // the directory still lists it
     EXPECT_EQ(2048u, entry.sizeLow);
+    // The same check on a readable file maps it: the refusal above is the
+    // permission's doing.
+    ASSERT_EQ(0, chmod(path.c_str(), 0644));
+    EXPECT_FALSE(RefusedWithoutPrivileges(path));
 }
 
 TEST(FileViewLinux, FileLargerThan4GiB) {
