@@ -1,0 +1,156 @@
+// The hash program builder: compiles the init formula and a step formula,
+// lays their code out in two images, fills the entry table and keeps every
+// program in a registry until it is released.
+//
+// For "4 B=B+S C=C^B" with 256 copies:
+//   init image  C7 C0 00 00 00 00 | E9 xx xx xx xx           6 + 5 = 11 bytes
+//   step image  [8B 06 81 C6 04 00 00 00 03 D0 33 DA] x 256 | E9 xx xx xx xx
+//               256 x 12 + 5 = 3077 bytes
+//   stepEntries[k] = stepImage + (256 - k) x 12: entering there runs the
+//   last k copies; stepEntries[0] is the tail jump itself.
+// The tail jumps are aimed by the runner; here their displacements are 0.
+#include "program/hash_program.h"
+
+#include <string.h>
+
+#include "compiler/compiler.h"
+#include "platform/platform.h"
+
+HashProgram* programRegistry = nullptr;
+
+static_assert(sizeof(void*) == 4, "the images and the runner are 32-bit x86");
+static_assert(offsetof(HashProgram, stepImage) == 64 && offsetof(HashProgram, stepEntries) == 72,
+              "HashProgram is eighteen words and the entry table");
+static_assert(offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28,
+              "copies and stepReach take the first two reserved words");
+
+static const char kInitFormula[] = "W=0 ";
+
+// The record and its entry table of copies + 1 words: 76 + 4 x copies bytes.
+static uint32_t ProgramRecordSize(uint32_t copies) {
+    return static_cast<uint32_t>(offsetof(HashProgram, stepEntries)) + 4 * (copies + 1);
+}
+
+// The entry table runs past the declared one-element array, so it is
+// reached through a plain pointer to its first word.
+static uint8_t** StepEntryTable(HashProgram* program) {
+    return reinterpret_cast<uint8_t**>(reinterpret_cast<uint8_t*>(program) +
+                                       offsetof(HashProgram, stepEntries));
+}
+
+// Copies text into a zero-filled working copy and upper-cases a..z only
+// (bytes of 0x80 and above stay as they are). 0 when the text does not fit
+// in 255 characters and the NUL.
+static int MakeWorkingCopy(const char* text, char copy[kStepFormulaCapacity]) {
+    memset(copy, 0, kStepFormulaCapacity);
+    size_t length = strnlen(text, kStepFormulaCapacity);
+    if (length >= kStepFormulaCapacity) {
+        return 0;
+    }
+    for (size_t i = 0; i < length; i++) {
+        char c = text[i];
+        copy[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c;
+    }
+    return 1;
+}
+
+// Allocates an image of code size + tail size bytes and fills it with the
+// code of the last compilation `repeat` times, back to back, then the tail
+// jump behind the last copy.
+static int AllocateImage(uint32_t repeat, uint8_t** imageOut, uint32_t* sizeOut) {
+    uint32_t size = repeat * codeSize + tailSize;
+    uint8_t* image = static_cast<uint8_t*>(AllocatePages(size));
+    if (image == nullptr) {
+        return 0;
+    }
+    uint8_t* out = image;
+    for (uint32_t i = 0; i < repeat; i++) {
+        memcpy(out, codeScratchBuffer, codeSize);
+        out += codeSize;
+    }
+    memcpy(out, tailScratchBuffer, tailSize);
+    *imageOut = image;
+    *sizeOut = size;
+    return 1;
+}
+
+int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, HashProgram** programOut) {
+    if (stepText == nullptr || stepText[0] == 0 || copies == 0 || copies > kMaxCopies ||
+        programOut == nullptr) {
+        return 0;
+    }
+    char initCopy[kStepFormulaCapacity];
+    char stepCopy[kStepFormulaCapacity];
+    MakeWorkingCopy(kInitFormula, initCopy);
+    if (!MakeWorkingCopy(stepText, stepCopy)) {
+        return 0;
+    }
+
+    HashProgram* program = static_cast<HashProgram*>(AllocatePages(ProgramRecordSize(copies)));
+    if (program == nullptr) {
+        return 0;
+    }
+    program->flags = flags;
+    program->cachedStepsPerBlock = 0xFFFFFFFFu;
+    program->copies = copies;
+
+    // The init image: the init code once and the tail jump.
+    if (!CompileFormula(initCopy) || !AllocateImage(1, &program->initImage, &program->initImageSize)) {
+        FreeHashProgram(program);
+        return 0;
+    }
+
+    // The step image: copies of the step code and the tail jump. A step code
+    // of 0 bytes (e.g. "A=A|0") leaves just the tail jump.
+    if (!CompileFormula(stepCopy)) {
+        FreeHashProgram(program);
+        return 0;
+    }
+    program->stepReach = compiledReach;
+    uint32_t stepCodeSize = codeSize;
+    if (!AllocateImage(copies, &program->stepImage, &program->stepImageSize)) {
+        FreeHashProgram(program);
+        return 0;
+    }
+
+    uint8_t** entries = StepEntryTable(program);
+    for (uint32_t k = 0; k <= copies; k++) {
+        entries[k] = program->stepImage + (copies - k) * stepCodeSize;
+    }
+
+    // Written while read-write; from here on the images are read-execute,
+    // never writable and executable at once.
+    if (!MakePagesExecutable(program->initImage, program->initImageSize) ||
+        !MakePagesExecutable(program->stepImage, program->stepImageSize)) {
+        FreeHashProgram(program);
+        return 0;
+    }
+
+    program->nextProgram = programRegistry;
+    programRegistry = program;
+    *programOut = program;
+    return 1;
+}
+
+void FreeHashProgram(HashProgram* program) {
+    if (program == nullptr) {
+        return;
+    }
+    if (program->initImage != nullptr) {
+        ReleasePages(program->initImage, program->initImageSize);
+        program->initImage = nullptr;
+    }
+    if (program->stepImage != nullptr) {
+        ReleasePages(program->stepImage, program->stepImageSize);
+        program->stepImage = nullptr;
+    }
+    // Cut the program out of the registry where a link holds it; a program
+    // that was never registered (the builder's failure paths) is not found.
+    for (HashProgram** link = &programRegistry; *link != nullptr; link = &(*link)->nextProgram) {
+        if (*link == program) {
+            *link = program->nextProgram;
+            break;
+        }
+    }
+    ReleasePages(program, ProgramRecordSize(program->copies));
+}
