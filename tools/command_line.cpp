@@ -1,0 +1,98 @@
+#include "command_line.h"
+
+#include <stdio.h>
+#include <string.h>
+
+const char kUsageText[] =
+    "usage: revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
+    "       revcheck compile [--json] FORMULA\n"
+    "\n"
+    "Computes what CheckRevision computes: the product version and stamp line of\n"
+    "VERSION_FILE, and the checksum of the step formula run over the host module\n"
+    "file, FILE2 and FILE3. FORMULA holds seed assignments and a step formula,\n"
+    "such as \"A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B\"; without it the seeds are 0\n"
+    "and the library's default step formula runs. A file that cannot be opened is\n"
+    "skipped, as the library skips it.\n"
+    "\n"
+    "  --host FILE   measure FILE as the host module file (default: this program)\n"
+    "  --json        print one JSON object\n"
+    "  --verbose     say on standard error which files were measured\n"
+    "  --help        print this text\n"
+    "  --version     print the version\n"
+    "\n"
+    "compile shows what FORMULA becomes: its seeds, its records after parsing and\n"
+    "after the rewriting passes, its machine code, and whether CheckRevision would\n"
+    "refuse it.\n"
+    "\n"
+    "Exit status: 0 measured; 1 the formula was refused or did not compile;\n"
+    "2 bad usage.\n";
+
+static int Fail(char* error, size_t errorSize, const char* format, const char* detail) {
+    snprintf(error, errorSize, format, detail);
+    return 0;
+}
+
+int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_t errorSize) {
+    memset(out, 0, sizeof *out);
+    out->command = kCommandMeasure;
+    int optionsEnded = 0;
+    int sawCommandWord = 0;
+    int sawHelp = 0, sawVersion = 0;
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        if (!optionsEnded && arg[0] == '-' && arg[1] != 0) {
+            if (strcmp(arg, "--") == 0) {
+                optionsEnded = 1;
+            } else if (strcmp(arg, "--help") == 0 || strcmp(arg, "-h") == 0) {
+                sawHelp = 1;
+            } else if (strcmp(arg, "--version") == 0) {
+                sawVersion = 1;
+            } else if (strcmp(arg, "--json") == 0) {
+                out->json = 1;
+            } else if (strcmp(arg, "--verbose") == 0 || strcmp(arg, "-v") == 0) {
+                out->verbose = 1;
+            } else if (strcmp(arg, "--host") == 0) {
+                if (i + 1 >= argc) return Fail(error, errorSize, "%s needs a FILE", arg);
+                out->hostPath = argv[++i];
+            } else if (strncmp(arg, "--host=", 7) == 0) {
+                out->hostPath = arg + 7;
+            } else {
+                return Fail(error, errorSize, "unknown option '%s'", arg);
+            }
+            continue;
+        }
+        // The first plain argument may name the compile view.
+        if (!sawCommandWord && out->argumentCount == 0 && strcmp(arg, "compile") == 0) {
+            sawCommandWord = 1;
+            out->command = kCommandCompile;
+            continue;
+        }
+        if (out->argumentCount == 4)
+            return Fail(error, errorSize,
+                        "too many arguments from '%s' on (quote the FORMULA: it holds spaces)", arg);
+        out->arguments[out->argumentCount++] = arg;
+    }
+
+    if (sawHelp) {
+        out->command = kCommandHelp;
+        return 1;
+    }
+    if (sawVersion) {
+        out->command = kCommandVersion;
+        return 1;
+    }
+    if (out->command == kCommandCompile) {
+        if (out->hostPath) return Fail(error, errorSize, "%s", "compile takes no --host");
+        if (out->verbose) return Fail(error, errorSize, "%s", "compile takes no --verbose");
+        if (out->argumentCount != 1)
+            return Fail(error, errorSize, "%s",
+                        out->argumentCount == 0 ? "compile needs a FORMULA"
+                                                : "compile takes one FORMULA (quote it: it holds spaces)");
+        return 1;
+    }
+    if (out->argumentCount < 3) {
+        static const char* const kMissing[] = {"VERSION_FILE, FILE2 and FILE3", "FILE2 and FILE3", "FILE3"};
+        return Fail(error, errorSize, "missing %s", kMissing[out->argumentCount]);
+    }
+    return 1;
+}

@@ -1,0 +1,26 @@
+// The tool's command line:
+//   revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
+//   revcheck compile [--json] FORMULA
+//   revcheck --help | --version
+// Options may stand anywhere; "--" ends them, so that a later argument that
+// begins with "-" is read as a file or formula.
+#pragma once
+
+#include <stddef.h>
+
+enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandHelp, kCommandVersion };
+
+struct ToolOptions {
+    ToolCommand command;
+    const char* hostPath;  // null: the tool's own executable is the host module file
+    int json;
+    int verbose;
+    const char* arguments[4];  // the arguments after the options (and after "compile")
+    int argumentCount;
+};
+
+// 1 with *out filled; 0 with a one-line description of the problem in error.
+int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_t errorSize);
+
+// The text of --help.
+extern const char kUsageText[];

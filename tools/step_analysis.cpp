@@ -1,0 +1,65 @@
+#include "step_analysis.h"
+
+#include <string.h>
+
+#include "entry/seeds.h"
+
+// The formula the builder compiles into the init image of every program.
+static const char kInitFormula[] = "W=0 ";
+
+// Compiles text and copies its code out of the scratch buffer, which the next
+// compilation overwrites.
+static int CompileAndCopy(const char* text, uint8_t* code, uint32_t* codeSizeOut) {
+    *codeSizeOut = 0;
+    if (!CompileFormula(text)) return 0;
+    memcpy(code, codeScratchBuffer, codeSize);
+    *codeSizeOut = codeSize;
+    return 1;
+}
+
+// The step code may read the data word at S and nothing else: D and T are 0
+// while files are measured, an index reaches past the view, and the view is
+// read-only. Returns the reason the step is refused, or null.
+static const char* FindConfinementFault(const char* step, uint32_t reach) {
+    if (strchr(step, 'D') || strchr(step, 'T') || (reach & kReachReadsOther))
+        return "it could touch memory other than the files' data: it uses D or T";
+    if (reach & kReachIndexed)
+        return "it could touch memory other than the files' data: an operand has an index";
+    if (reach & kReachStores) return "it could touch memory other than the files' data: it stores to memory";
+    return nullptr;
+}
+
+int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) {
+    memset(out, 0, sizeof *out);
+    out->reason = "";
+    strcpy(out->step, kDefaultStepFormula);
+    if (formula && formula[0] && !ParseSeeds(formula, &out->seedA, &out->seedB, &out->seedC, out->step)) {
+        out->tooLong = 1;
+        out->refused = 1;
+        out->reason = "the step formula is longer than 255 characters";
+        return 0;
+    }
+    // The builder upper-cases a to z and nothing else before compiling.
+    for (char* p = out->step; *p; p++)
+        if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
+
+    CompileAndCopy(kInitFormula, out->initCode, &out->initCodeSize);
+
+    if (trace) memset(trace, 0, sizeof *trace);
+    compileTrace = trace;
+    out->compiled = CompileAndCopy(out->step, out->code, &out->codeSize);
+    compileTrace = nullptr;
+    if (!out->compiled) {
+        out->refused = 1;
+        out->reason = "the step formula did not compile";
+        return 0;
+    }
+    out->reach = compiledReach;
+    const char* fault = FindConfinementFault(out->step, out->reach);
+    if (fault) {
+        out->refused = 1;
+        out->reason = fault;
+        return 0;
+    }
+    return 1;
+}
