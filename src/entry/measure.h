@@ -1,0 +1,22 @@
+// The second half of a revision check: which step formulas may run over the
+// files, and the measuring of one file.
+#pragma once
+
+#include <stdint.h>
+
+#include "program/hash_program.h"
+#include "program/run_params.h"
+
+// 1 when the step code can touch no memory but the file's view: it names
+// neither D nor T (stepFormula is looked at upper-cased) and its records only
+// read through S, without an index (stepReach: bits of kReach*). D and T are 0
+// during a revision check and the view is read-only, so any other access
+// would crash the host or read memory that is not the file's.
+int IsConfinedToView(const char* stepFormula, uint32_t stepReach);
+
+// Runs program over the whole 1024-byte blocks of the file at path, carrying
+// A, B and C in params. *mapped is 1 when the file could be opened and mapped
+// (a file that can't is skipped: A, B and C pass on unchanged). A file of
+// fewer than 1024 bytes has no whole block and contributes nothing. Returns 0
+// only when the runner failed, with the view released again.
+int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* mapped);
