@@ -1,0 +1,78 @@
+// A host's view of the built shared library: it loads it at run time, finds
+// CheckRevision by name (and by ordinal 1 where there are ordinals) and calls
+// it through a stdcall function pointer.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entry/entry.h"
+#include "load_library.h"
+#include "support/own_executable.h"
+#include "support/reference_files.h"
+#include "support/test_paths.h"
+
+namespace {
+
+TEST(SharedLibrary, HostLoadsAndCallsCheckRevision) {
+    ReferencePaths refs;
+    ASSERT_EQ(WriteReferenceFiles(TestScratchDirectory("exports"), &refs), 1);
+
+    void* library = nullptr;
+    const std::string path = SharedLibraryPath();
+    ASSERT_EQ(LoadSharedLibrary(path, &library), 1) << path;
+    CheckRevisionFunction byName = FindCheckRevisionByName(library);
+    ASSERT_NE(byName, nullptr);
+#if defined(_WIN32)
+    EXPECT_EQ(FindCheckRevisionByOrdinal(library), byName);
+#endif
+
+    const char* formula = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
+    uint32_t version = 0, checksum = 0;
+    char stamp[kStampCapacity] = {0};
+    int result = byName(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), formula, &version,
+                        &checksum, stamp);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(version, 0x02000B2Cu);
+    EXPECT_STREQ(stamp, "one.dll 12/31/99 23:59:58 1500");
+
+    // The library measured this test program as its host module file, as
+    // the library's entry, linked in here, does when given its path.
+    uint32_t internalVersion = 0, internalChecksum = 0;
+    char internalStamp[kStampCapacity] = {0};
+    RevisionReport report;
+    ASSERT_EQ(CheckRevisionWithHost(OwnExecutablePath().c_str(), refs.versionFile.c_str(), refs.file2.c_str(),
+                                    refs.file3.c_str(), formula, &internalVersion, &internalChecksum,
+                                    internalStamp, &report),
+              1);
+    EXPECT_EQ(report.filesMeasured, 7u);
+    EXPECT_EQ(checksum, internalChecksum);
+
+    // A refused formula through the library: checksum 0, result 0.
+    checksum = 0xDEADBEEF;
+    EXPECT_EQ(byName(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), "4 A=A^D", &version,
+                     &checksum, stamp),
+              0);
+    EXPECT_EQ(checksum, 0u);
+    UnloadSharedLibrary(library);
+}
+
+#if defined(_WIN32)
+TEST(SharedLibrary, OrdinalOneIsCheckRevision) {
+    void* library = nullptr;
+    ASSERT_EQ(LoadSharedLibrary(SharedLibraryPath(), &library), 1);
+    CheckRevisionFunction byOrdinal = FindCheckRevisionByOrdinal(library);
+    ASSERT_NE(byOrdinal, nullptr);
+    uint32_t version = 0, checksum = 0;
+    char stamp[kStampCapacity] = {0};
+    ReferencePaths refs;
+    ASSERT_EQ(WriteReferenceFiles(TestScratchDirectory("exports-ordinal"), &refs), 1);
+    EXPECT_EQ(byOrdinal(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), nullptr, &version,
+                        &checksum, stamp),
+              1);
+    EXPECT_EQ(version, 0x02000B2Cu);
+    EXPECT_STREQ(stamp, "one.dll 12/31/99 23:59:58 1500");
+    UnloadSharedLibrary(library);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,21 @@
+# The shared library as a host sees it. exports_tests (the GoogleTest program
+# of this folder) loads the built library at run time; the two scripts read
+# its export and import tables with the toolchain's binary tools.
+if(TARGET exports_tests)
+  add_dependencies(exports_tests revcheck)
+  if(NOT WIN32)
+    target_link_libraries(exports_tests PRIVATE ${CMAKE_DL_LIBS})
+  endif()
+endif()
+
+if(WIN32)
+  find_program(REVCHECK_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
+  add_test(NAME exports_dll_tables
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:revcheck> -DOBJDUMP=${REVCHECK_OBJDUMP}
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.cmake)
+else()
+  find_program(REVCHECK_NM NAMES nm REQUIRED)
+  add_test(NAME exports_so_symbols
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:revcheck> -DNM=${REVCHECK_NM}
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_so_symbols.cmake)
+endif()
