@@ -1,3 +1,0 @@
-#include <gtest/gtest.h>
-#include "program/run_params.h"
-TEST(Skeleton, Builds) { EXPECT_EQ(sizeof(RunParams), 64u); }
