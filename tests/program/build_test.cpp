@@ -201,7 +201,11 @@ TEST(Builder, RefusalsLeaveNothingBehind) {
         EXPECT_EQ(programRegistry, registryBefore);
         EXPECT_EQ(platformFaults.livePages, pagesBefore);
     }
+    int32_t pagesBefore = platformFaults.livePages;
+    HashProgram* registryBefore = programRegistry;
     EXPECT_EQ(BuildHashProgram(kAddXor, 256, 0, nullptr), 0);
+    EXPECT_EQ(programRegistry, registryBefore);
+    EXPECT_EQ(platformFaults.livePages, pagesBefore);
 
     // 255 characters are the most a step formula may have, and they build.
     HashProgram* program = nullptr;
