@@ -1,0 +1,29 @@
+# cmake --install into a scratch prefix, then a tiny C host built against the
+# installed tree alone and run on the sample (under Wine in the Windows build).
+if(NOT TARGET revcheck_tool)
+  return()
+endif()
+if(WIN32)
+  set(INSTALL_TEST_WINDOWS 1)
+else()
+  set(INSTALL_TEST_WINDOWS 0)
+endif()
+set(INSTALL_TEST_MSVC_TOOLS "")
+if(WIN32)
+  find_program(REVCHECK_CLANG NAMES clang-14 clang)
+  find_program(REVCHECK_LLD_LINK NAMES lld-link-14 lld-link)
+  if(REVCHECK_CLANG AND REVCHECK_LLD_LINK)
+    set(INSTALL_TEST_MSVC_TOOLS -DCLANG=${REVCHECK_CLANG} -DLLD_LINK=${REVCHECK_LLD_LINK})
+  endif()
+endif()
+add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
+  -DBUILD_DIR=${PROJECT_BINARY_DIR}
+  -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+  -DWORK=${PROJECT_BINARY_DIR}/tests/install/work
+  -DWINDOWS=${INSTALL_TEST_WINDOWS}
+  -DSAMPLE=${PROJECT_BINARY_DIR}/tests/tool/sample
+  "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+  -DC_COMPILER=${CMAKE_C_COMPILER}
+  ${INSTALL_TEST_MSVC_TOOLS}
+  -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
+set_tests_properties(install_tree PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300)

@@ -1,0 +1,130 @@
+# The revcheck tool, run as a user runs it, on the sample files (written by
+# the tool_sample fixture) in both builds: the Windows build runs revcheck.exe
+# under Wine and compares with the same expected text as the Linux build.
+if(NOT TARGET revcheck_tool)
+  return()
+endif()
+
+set(TOOL_TEST_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(TOOL_SAMPLE ${PROJECT_BINARY_DIR}/tests/tool/sample)
+set(TOOL_MISSING ${PROJECT_BINARY_DIR}/tests/tool/sample/no-such-file)
+set(TOOL_EMPTY ${PROJECT_BINARY_DIR}/tests/tool/empty.bin)
+file(WRITE ${TOOL_EMPTY} "")
+
+add_test(NAME tool_sample COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:make_sample> ${TOOL_SAMPLE})
+set_tests_properties(tool_sample PROPERTIES FIXTURES_SETUP tool_sample)
+
+# tool_test(NAME ARGS args... [EXIT n] [STDOUT_FILE f] [STDOUT_REGEX r] [STDERR_REGEX r]
+#           [STDERR_LINES n] [SAME_AS args...])
+function(tool_test name)
+  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES" "ARGS;SAME_AS" ${ARGN})
+  string(REPLACE ";" "::" args "${T_ARGS}")
+  set(defines -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}")
+  foreach(key EXIT STDOUT_FILE STDOUT_REGEX STDERR_REGEX STDERR_LINES)
+    if(DEFINED T_${key})
+      list(APPEND defines "-DEXPECT_${key}=${T_${key}}")
+    endif()
+  endforeach()
+  if(DEFINED T_SAME_AS)
+    string(REPLACE ";" "::" same "${T_SAME_AS}")
+    list(APPEND defines "-DSAME_AS_ARGS=${same}")
+  endif()
+  add_test(NAME tool_${name} COMMAND ${CMAKE_COMMAND} ${defines} -P ${TOOL_TEST_DIR}/run_tool.cmake)
+  set_tests_properties(tool_${name} PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 120)
+endfunction()
+
+set(SAMPLE_FILES ${TOOL_SAMPLE}/one.dll ${TOOL_SAMPLE}/file2.bin ${TOOL_SAMPLE}/file3.bin)
+set(SAMPLE_HOST --host ${TOOL_SAMPLE}/host.bin)
+set(F "4 A=A^S B=B-C C=C+A A=A+B")
+set(EXPECTED ${TOOL_TEST_DIR}/expected)
+
+# The measuring examples: the reference files with seeds 1, 2, 3 and F.
+tool_test(sample_text ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}"
+          EXIT 0 STDOUT_FILE ${EXPECTED}/sample.txt STDERR_LINES 0)
+tool_test(sample_json ARGS --json ${SAMPLE_HOST} ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}"
+          EXIT 0 STDOUT_FILE ${EXPECTED}/sample.json STDERR_LINES 0)
+tool_test(seeds_zero ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "${F}" EXIT 0 STDOUT_FILE ${EXPECTED}/seeds_zero.txt)
+tool_test(two_byte_width ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "2 C=C+S" EXIT 0 STDOUT_FILE ${EXPECTED}/two_byte.txt)
+tool_test(empty_file2 ARGS ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_EMPTY} ${TOOL_SAMPLE}/file3.bin
+          "C=9 ${F}" EXIT 0 STDOUT_REGEX "checksum  0x27364088\n$")
+
+# A missing file is skipped, not an error; --verbose says which were measured.
+tool_test(missing_file2 ARGS --verbose ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_MISSING} ${TOOL_SAMPLE}/file3.bin
+          "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_REGEX "checksum  0xDEECAEB2\n$"
+          STDERR_REGEX "^host [^\n]*host.bin: measured\nfile2 [^\n]*: skipped[^\n]*\nfile3 [^\n]*file3.bin: measured\n$")
+tool_test(missing_host ARGS --host ${TOOL_MISSING} ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}"
+          EXIT 0 STDOUT_REGEX "checksum  0x7572285A\n$" STDERR_LINES 0)
+tool_test(missing_version_file_json ARGS --json ${SAMPLE_HOST} ${TOOL_MISSING} ${TOOL_SAMPLE}/file2.bin
+          ${TOOL_SAMPLE}/file3.bin "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_FILE ${EXPECTED}/no_version_file.json)
+tool_test(nothing_exists ARGS --host ${TOOL_MISSING} ${TOOL_MISSING} ${TOOL_MISSING} ${TOOL_MISSING}
+          "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_FILE ${EXPECTED}/nothing_exists.txt)
+
+# Without --host the tool's own executable is the host module file, exactly
+# as it is for a program that calls CheckRevision.
+tool_test(own_executable_is_host ARGS ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}" EXIT 0
+          SAME_AS --host $<TARGET_FILE:revcheck_tool> ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}")
+tool_test(default_formula ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} EXIT 0
+          SAME_AS ${SAMPLE_HOST} ${SAMPLE_FILES} "")
+
+# Refused formulas: the version and stamp are still delivered, the checksum
+# is 0, exit status 1 and one line that says why.
+tool_test(refused_not_compiled ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "A=5 B=6 C=7 4 A=A*S"
+          EXIT 1 STDOUT_FILE ${EXPECTED}/refused.txt STDERR_LINES 1 STDERR_REGEX "did not compile")
+tool_test(refused_uses_d ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4 A=A^D"
+          EXIT 1 STDOUT_FILE ${EXPECTED}/refused.txt STDERR_LINES 1
+          STDERR_REGEX "memory other than the files' data: it uses D or T")
+tool_test(refused_uses_t_json ARGS --json ${SAMPLE_HOST} ${SAMPLE_FILES} "A=1 B=2 C=3 4 A=A+T"
+          EXIT 1 STDOUT_REGEX "^{\"result\":0,\"version\":\"0x02000B2C\",[^\n]*\"checksum\":\"0x00000000\""
+          STDERR_LINES 1 STDERR_REGEX "it uses D or T")
+tool_test(refused_index ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4 A=A+SA"
+          EXIT 1 STDERR_LINES 1 STDERR_REGEX "an operand has an index")
+tool_test(refused_store ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4 S=A"
+          EXIT 1 STDERR_LINES 1 STDERR_REGEX "it stores to memory")
+string(REPEAT " A=A^S" 50 LONG_STEP)
+tool_test(refused_too_long ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4${LONG_STEP}"
+          EXIT 1 STDERR_LINES 1 STDERR_REGEX "longer than 255 characters")
+
+# Bad usage: exit status 2, nothing on standard output, one line on standard
+# error that names the problem and points to --help.
+set(BAD_USAGE_CASES
+  "no_arguments|missing VERSION_FILE"
+  "two_files|missing FILE3|a::b"
+  "unknown_option|unknown option '--jsn'|--jsn::a::b::c"
+  "host_without_file|--host needs a FILE|a::b::c::--host"
+  "too_many|too many arguments|a::b::c::4 A=A^S::extra"
+  "compile_without_formula|compile needs a FORMULA|compile"
+  "compile_with_host|compile takes no --host|compile::--host::h::4 A=A^S")
+foreach(case ${BAD_USAGE_CASES})
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 message)
+  set(args "")
+  list(LENGTH fields count)
+  if(count GREATER 2)
+    list(GET fields 2 args_text)
+    string(REPLACE "::" ";" args "${args_text}")
+  endif()
+  tool_test(usage_${name} ARGS ${args} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
+            STDERR_REGEX "^revcheck: ${message}[^\n]*\\(see revcheck --help\\)\n$")
+endforeach()
+tool_test(help ARGS --help EXIT 0 STDOUT_REGEX "^usage: revcheck \\[--host FILE\\]" STDERR_LINES 0)
+tool_test(version ARGS --version EXIT 0 STDOUT_REGEX "^revcheck ${PROJECT_VERSION}\n$")
+
+# The compile view.
+tool_test(compile_json ARGS compile --json "4 B=B+S C=C^B" EXIT 0
+          STDOUT_REGEX "^{\"result\":1,\"code\":\"8B0681C60400000003D033DA\",\"init\":\"C7C000000000\",")
+tool_test(compile_json_records ARGS compile --json "4 B=B+S C=C^B" EXIT 0
+          STDOUT_REGEX "\"parsed\":\\[\"W = \\[S\\] \\(4\\)\",\"B \\+= W \\(4\\)\",\"C \\^= B \\(4\\)\"\\],\"final\":\\[\"W = \\[S\\] \\(4\\)\",\"S \\+= 4\",\"B \\+= W \\(4\\)\",\"C \\^= B \\(4\\)\"\\],\"refused\":false,\"reason\":\"\"")
+tool_test(compile_seeds_lower_case ARGS compile --json "a=5 c=-1 4 b=b+s c=c^b" EXIT 0
+          STDOUT_REGEX "\"code\":\"8B0681C60400000003D033DA\",[^\n]*\"seeds\":{\"a\":\"0x00000005\",\"b\":\"0x00000000\",\"c\":\"0xFFFFFFFF\"},\"step\":\"4 B=B\\+S C=C\\^B\"")
+tool_test(compile_text ARGS compile "4 B=B+S C=C^B" EXIT 0
+          STDOUT_REGEX "\ncode      8B0681C60400000003D033DA \\(12 bytes\\)\ninit      C7C000000000 \\(6 bytes\\)\n")
+# A step that compiles is shown with exit status 0, refused or not.
+tool_test(compile_refused ARGS compile --json "4 A=A^D" EXIT 0
+          STDOUT_REGEX "^{\"result\":1,[^\n]*\"refused\":true,\"reason\":\"[^\"]*it uses D or T\""
+          STDERR_LINES 0)
+tool_test(compile_too_long ARGS compile --json "4${LONG_STEP}" EXIT 1
+          STDOUT_REGEX "^{\"result\":0,\"code\":\"\",[^\n]*\"refused\":true,\"reason\":\"the step formula is longer than 255 characters\""
+          STDERR_LINES 1)
+tool_test(compile_fails ARGS compile "4 A=A*S" EXIT 1 STDOUT_REGEX "\nrefused   yes: the step formula did not compile\n$"
+          STDERR_LINES 1 STDERR_REGEX "did not compile")
