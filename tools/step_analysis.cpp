@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "entry/measure.h"
 #include "entry/seeds.h"
 
 // The formula the builder compiles into the init image of every program.
@@ -19,14 +20,15 @@ static int CompileAndCopy(const char* text, uint8_t* code, uint32_t* codeSizeOut
 
 // The step code may read the data word at S and nothing else: D and T are 0
 // while files are measured, an index reaches past the view, and the view is
-// read-only. Returns the reason the step is refused, or null.
-static const char* FindConfinementFault(const char* step, uint32_t reach) {
+// read-only. CheckRevision decides with IsConfinedToView; this says which
+// rule the step breaks.
+static const char* DescribeConfinementFault(const char* step, uint32_t reach) {
     if (strchr(step, 'D') || strchr(step, 'T') || (reach & kReachReadsOther))
         return "it could touch memory other than the files' data: it uses D or T";
     if (reach & kReachIndexed)
         return "it could touch memory other than the files' data: an operand has an index";
     if (reach & kReachStores) return "it could touch memory other than the files' data: it stores to memory";
-    return nullptr;
+    return "it could touch memory other than the files' data";
 }
 
 int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) {
@@ -55,10 +57,9 @@ int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) 
         return 0;
     }
     out->reach = compiledReach;
-    const char* fault = FindConfinementFault(out->step, out->reach);
-    if (fault) {
+    if (!IsConfinedToView(out->step, out->reach)) {
         out->refused = 1;
-        out->reason = fault;
+        out->reason = DescribeConfinementFault(out->step, out->reach);
         return 0;
     }
     return 1;
