@@ -1,0 +1,152 @@
+// Hostile files that only Linux can make: FIFOs (which must not block the
+// call), devices, /proc files, unreadable files, symbolic links, and sparse
+// files larger than the 32-bit address space.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "support/revision_check.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const char kFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
+
+struct Paths {
+    std::string host, version, file2, file3;
+};
+
+Paths Reference() {
+    const ReferenceSet& ref = References();
+    return Paths{ref.paths.host, ref.paths.versionFile, ref.paths.file2, ref.paths.file3};
+}
+
+// Runs the call on another thread and waits at most ten seconds. A call that
+// blocks on a FIFO is released by opening the FIFO for writing, and fails.
+RevisionCall CallWithDeadline(const Paths& p, const std::string& fifo, const char* what) {
+    auto pending = std::async(std::launch::async, [p] {
+        return CallCheckRevision(p.host, p.version, p.file2, p.file3, kFormula);
+    });
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << what << ": the call blocked";
+        for (int i = 0; i < 3 && pending.wait_for(std::chrono::seconds(1)) != std::future_status::ready; i++) {
+            int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) close(fd);
+        }
+    }
+    return pending.get();
+}
+
+void ExpectModel(const Paths& p, const RevisionCall& call, const char* what) {
+    ModelResult model;
+    ModelCheckRevision(kFormula, ModelFileFromPath(p.host), ModelFileFromPath(p.file2), ModelFileFromPath(p.file3),
+                       &model);
+    EXPECT_EQ(CompareWithModel(call, model), "") << what;
+}
+
+}  // namespace
+
+TEST(HostilePathsLinux, FifosDoNotBlock) {
+    std::string dir = TestScratchDirectory("fifo");
+    std::string fifo = dir + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (int slot = 0; slot < 4; slot++) {
+        Paths p = Reference();
+        std::string* target[] = {&p.host, &p.file2, &p.file3, &p.version};
+        *target[slot] = fifo;
+        RevisionCall call = CallWithDeadline(p, fifo, "a FIFO");
+        if (slot == 3) {
+            EXPECT_EQ(call.version, 0u) << "a FIFO as the version file";
+            EXPECT_EQ(call.checksum, 0x44202C3Eu);
+        } else {
+            ExpectModel(p, call, "a FIFO");
+            EXPECT_EQ(call.report.filesMeasured & (1u << slot), 0u) << "a FIFO is not measured";
+        }
+    }
+}
+
+TEST(HostilePathsLinux, DevicesAndProcFiles) {
+    const char* paths[] = {"/proc/self/status", "/proc/self/maps", "/proc/version", "/proc/self/mem",
+                           "/dev/null", "/dev/zero", "/dev/urandom", "/proc/self/fd/0"};
+    for (const char* path : paths) {
+        for (int slot = 0; slot < 4; slot++) {
+            Paths p = Reference();
+            std::string* target[] = {&p.host, &p.file2, &p.file3, &p.version};
+            *target[slot] = path;
+            RevisionCall call = CallWithDeadline(p, "/nonexistent", path);
+            if (slot == 3) {
+                EXPECT_EQ(call.version, 0u) << path;
+                EXPECT_EQ(call.checksum, 0x44202C3Eu) << path;
+            } else {
+                ExpectModel(p, call, path);
+                EXPECT_EQ(call.report.filesMeasured & (1u << slot), 0u) << path << " is not a regular file";
+            }
+        }
+    }
+}
+
+TEST(HostilePathsLinux, UnreadableFilesAndLinks) {
+    const ReferenceSet& ref = References();
+    std::string dir = TestScratchDirectory("links");
+    std::string unreadable = dir + "/unreadable";
+    {
+        FILE* f = fopen(unreadable.c_str(), "wb");
+        ASSERT_TRUE(f);
+        for (int i = 0; i < 4096; i++) fputc(i, f);
+        fclose(f);
+    }
+    chmod(unreadable.c_str(), 0);
+    // As root the file stays readable: the model reads what the call reads.
+    Paths p = Reference();
+    p.file2 = unreadable;
+    ExpectModel(p, CallWithDeadline(p, "/nonexistent", "an unreadable file"), "an unreadable file");
+
+    std::string link = dir + "/link", dangling = dir + "/dangling", loop = dir + "/loop";
+    ASSERT_EQ(symlink(ref.paths.file3.c_str(), link.c_str()), 0);
+    ASSERT_EQ(symlink((dir + "/nothing").c_str(), dangling.c_str()), 0);
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    for (const std::string& path : {link, dangling, loop}) {
+        Paths q = Reference();
+        q.file3 = path;
+        ExpectModel(q, CallWithDeadline(q, "/nonexistent", path.c_str()), path.c_str());
+    }
+    Paths viaLink = Reference();
+    viaLink.file3 = link;
+    EXPECT_EQ(CallWithDeadline(viaLink, "/nonexistent", "link").checksum, 0x44202C3Eu) << "a link is followed";
+}
+
+// A file larger than the 32-bit address space can map is skipped, whatever
+// its low 32 bits say.
+TEST(HostilePathsLinux, SparseFilesBeyondTheAddressSpaceAreSkipped) {
+    std::string dir = TestScratchDirectory("large");
+    const uint64_t kGiB = 1024ull * 1024 * 1024;
+    for (uint64_t size : {5 * kGiB, 4 * kGiB, 4 * kGiB + 2048, 8 * kGiB + 1024}) {
+        std::string path = dir + "/sparse";
+        int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(size)), 0) << "sparse files need 64-bit offsets";
+        ASSERT_EQ(pwrite(fd, "\x01\x02\x03\x04", 4, 0), 4);
+        close(fd);
+        for (int slot = 0; slot < 3; slot++) {
+            Paths p = Reference();
+            std::string* target[] = {&p.host, &p.file2, &p.file3};
+            *target[slot] = path;
+            RevisionCall call = CallWithDeadline(p, "/nonexistent", "a sparse file");
+            ModelResult model;
+            ModelFile skipped = {0, {}};
+            const ReferenceSet& ref = References();
+            ModelCheckRevision(kFormula, slot == 0 ? skipped : ref.host, slot == 1 ? skipped : ref.file2,
+                               slot == 2 ? skipped : ref.file3, &model);
+            EXPECT_EQ(CompareWithModel(call, model), "") << size << " bytes as argument " << slot;
+            EXPECT_EQ(call.report.filesMeasured & (1u << slot), 0u) << size;
+        }
+        unlink(path.c_str());
+    }
+}
