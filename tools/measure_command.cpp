@@ -33,14 +33,22 @@ static void PrintJson(int result, uint32_t version, const char* stamp, uint32_t 
     printf("%s\n", json.c_str());
 }
 
-// For --verbose: one line per measured file, on standard error.
+// For --verbose: what became of each file, on standard error. Only whole
+// 1024-byte blocks are run, so a shorter file is opened but adds nothing.
+static const char* FileState(const char* path, int mapped) {
+    if (!mapped) return "skipped (cannot be opened or mapped)";
+    DirectoryEntry entry;
+    if (FindDirectoryEntry(path, &entry) && entry.sizeLow < 1024)
+        return "opened, but shorter than one 1024-byte block: nothing measured";
+    return "measured";
+}
+
 static void PrintFilesMeasured(const char* hostPath, const ToolOptions* options,
                                const RevisionReport* report) {
     const char* labels[3] = {"host", "file2", "file3"};
     const char* paths[3] = {hostPath, options->arguments[1], options->arguments[2]};
     for (int i = 0; i < 3; i++) {
-        const char* state =
-            (report->filesMeasured >> i) & 1 ? "measured" : "skipped (cannot be opened or mapped)";
+        const char* state = FileState(paths[i], (report->filesMeasured >> i) & 1);
         fprintf(stderr, "%-9s %s: %s\n", labels[i], paths[i][0] ? paths[i] : "(no path)", state);
     }
 }

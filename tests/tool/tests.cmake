@@ -10,6 +10,9 @@ set(TOOL_SAMPLE ${PROJECT_BINARY_DIR}/tests/tool/sample)
 set(TOOL_MISSING ${PROJECT_BINARY_DIR}/tests/tool/sample/no-such-file)
 set(TOOL_EMPTY ${PROJECT_BINARY_DIR}/tests/tool/empty.bin)
 file(WRITE ${TOOL_EMPTY} "")
+set(TOOL_SHORT ${PROJECT_BINARY_DIR}/tests/tool/short.bin)
+string(REPEAT "x" 1023 short_content)
+file(WRITE ${TOOL_SHORT} "${short_content}")
 
 add_test(NAME tool_sample COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:make_sample> ${TOOL_SAMPLE})
 set_tests_properties(tool_sample PROPERTIES FIXTURES_SETUP tool_sample)
@@ -52,6 +55,11 @@ tool_test(empty_file2 ARGS ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_EMPTY} $
 tool_test(missing_file2 ARGS --verbose ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_MISSING} ${TOOL_SAMPLE}/file3.bin
           "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_REGEX "checksum  0xDEECAEB2\n$"
           STDERR_REGEX "^host [^\n]*host.bin: measured\nfile2 [^\n]*: skipped[^\n]*\nfile3 [^\n]*file3.bin: measured\n$")
+# A file shorter than one block is opened but adds nothing: the same
+# checksum as with the file missing.
+tool_test(short_file2 ARGS --verbose ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_SHORT} ${TOOL_SAMPLE}/file3.bin
+          "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_REGEX "checksum  0xDEECAEB2\n$"
+          STDERR_REGEX "\nfile2 [^\n]*short.bin: opened, but shorter than one 1024-byte block: nothing measured\n")
 tool_test(missing_host ARGS --host ${TOOL_MISSING} ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}"
           EXIT 0 STDOUT_REGEX "checksum  0x7572285A\n$" STDERR_LINES 0)
 tool_test(missing_version_file_json ARGS --json ${SAMPLE_HOST} ${TOOL_MISSING} ${TOOL_SAMPLE}/file2.bin
