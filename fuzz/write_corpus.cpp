@@ -41,12 +41,7 @@ int main(int argc, char** argv) {
         PeFixture fixture;
     };
     std::vector<Variant> variants(6);
-    for (Variant& v : variants) {
-        v.fixture.productVersionMS = 0x00020000;
-        v.fixture.productVersionLS = 0x000B012C;
-        v.fixture.fileVersionMS = 0x00090008;
-        v.fixture.fileVersionLS = 0x00070006;
-    }
+    for (Variant& v : variants) v.fixture = ReferencePeFixture();
     variants[0].name = "reference";
     variants[1].name = "root-51";
     variants[1].fixture.rootLength = 51;
@@ -54,8 +49,8 @@ int main(int argc, char** argv) {
     variants[2].fixture.pe32plus = 1;
     variants[3].name = "no-version";
     variants[3].fixture.withVersion = 0;
-    variants[4].name = "padded-1500";
-    variants[4].fixture.totalSize = 1500;
+    variants[4].name = "natural-size";
+    variants[4].fixture.totalSize = 0;
     variants[5].name = "wide-components";
     variants[5].fixture.productVersionMS = 0x12345678;
     variants[5].fixture.productVersionLS = 0x9ABCDEF0;
