@@ -43,4 +43,5 @@ BENCHMARK(compile_formula)
     ->Arg(160)
     ->Arg(255)
     ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)  // a compilation is mostly system calls: longer runs, less noise
     ->UseRealTime();
