@@ -8,6 +8,7 @@
 #include "platform/faults.h"
 #include "program/hash_program.h"
 #include "support/differential_case.h"
+#include "support/revision_check.h"
 
 namespace {
 
@@ -76,6 +77,22 @@ int FuzzFormulaInput(const uint8_t* data, size_t size, std::string* problem) {
     }
     if (platformFaults.livePages != pagesBefore) {
         *problem = "pages left allocated";
+        return 0;
+    }
+
+    // The whole entry over the reference files, against the checksum model.
+    const ReferenceSet& ref = References();
+    RevisionCall call = CallCheckRevision(ref.paths.host, ref.paths.versionFile, ref.paths.file2, ref.paths.file3,
+                                          text.c_str());
+    ModelResult model;
+    ModelCheckRevision(text.c_str(), ref.host, ref.file2, ref.file3, &model);
+    std::string difference = CompareWithModel(call, model);
+    if (!difference.empty() || call.version != kReferenceVersion || call.stamp != kReferenceStamp) {
+        *problem = "CheckRevision: " + difference + " version and stamp \"" + call.stamp + "\"";
+        return 0;
+    }
+    if (platformFaults.livePages != pagesBefore || platformFaults.liveViews != 0) {
+        *problem = "CheckRevision left pages or views behind";
         return 0;
     }
     return 1;

@@ -12,7 +12,9 @@
 // formula is built and run natively against the record interpreter over test
 // memory; when its code only reads through S without an index, as the code
 // that CheckRevision runs, it is run once more the way CheckRevision runs it
-// and must stay inside the memory. 1 when all is well; 0 with problem set.
+// and must stay inside the memory. Last, the whole text goes through the
+// entry over the reference files and must give what the checksum model
+// gives. 1 when all is well; 0 with problem set.
 int FuzzFormulaInput(const uint8_t* data, size_t size, std::string* problem);
 
 // The PE version-resource reader (the Linux build's; Windows asks Win32) on the input as a whole file. It must never
