@@ -15,8 +15,20 @@
 
 #include <stdint.h>
 
+/* The calling convention of CheckRevision:
+ *   32-bit Windows and 32-bit x86 Linux: stdcall (seven 4-byte arguments
+ *     pushed last to first, removed by the function; the result in eax);
+ *   64-bit Windows: the platform's one convention (the first four arguments
+ *     in rcx, rdx, r8 and r9, the other three on the stack);
+ *   64-bit Linux: the platform's one convention, System V (the first six
+ *     arguments in rdi, rsi, rdx, rcx, r8 and r9, the seventh on the stack).
+ * The result is 1 or 0 in every build. */
 #if defined(_WIN32)
-#  define REVCHECK_CALL __stdcall
+#  if defined(_WIN64)
+#    define REVCHECK_CALL
+#  else
+#    define REVCHECK_CALL __stdcall
+#  endif
 #  if defined(REVCHECK_BUILDING)
 #    define REVCHECK_API
 #  else

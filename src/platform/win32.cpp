@@ -38,6 +38,91 @@ int MakePagesWritable(void* address, uint32_t size) {
     return ProtectPages(address, size, PAGE_READWRITE);
 }
 
+#if defined(_WIN64)
+// ---- Placement below 4 GiB (64-bit builds) ----------------------------------
+// The generated code forms its addresses with 32-bit operations, so the code
+// images and the file views it reads must lie below 4 GiB. Windows offers no
+// such flag to VirtualAlloc or MapViewOfFile: the address space is searched
+// with VirtualQuery for a free range, and the pages are placed there. Another
+// thread can take the range between the search and the placement; the search
+// then goes on past it, a few times at most.
+constexpr uint64_t kLowLimit = uint64_t(1) << 32;
+constexpr int kPlacementAttempts = 8;
+
+static uint64_t AllocationGranularity() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwAllocationGranularity;
+}
+
+static uint64_t RoundUp(uint64_t value, uint64_t granularity) {
+    return (value + granularity - 1) / granularity * granularity;
+}
+
+// The lowest address from `from` on, aligned to the allocation granularity
+// (every placement must be), where `size` bytes are free and end at or below
+// 4 GiB. For example, with 0x10000-0x30000 free, 0x30000-0x70000 in use and
+// everything above free, a size of 0x30000 is placed at 0x70000, a size of
+// 0x8000 at 0x10000.
+static int FindFreeRangeBelow4GiB(uint64_t from, uint64_t size, uint64_t* addressOut) {
+    uint64_t granularity = AllocationGranularity();
+    // The first 64 KiB are never given out.
+    uint64_t at = RoundUp(from < granularity ? granularity : from, granularity);
+    while (size != 0 && at < kLowLimit && kLowLimit - at >= size) {
+        MEMORY_BASIC_INFORMATION region;
+        if (VirtualQuery(reinterpret_cast<void*>(at), &region, sizeof region) == 0) return 0;
+        uint64_t regionEnd = reinterpret_cast<uint64_t>(region.BaseAddress) + region.RegionSize;
+        if (region.State == MEM_FREE && regionEnd - at >= size) {
+            *addressOut = at;
+            return 1;
+        }
+        at = RoundUp(regionEnd, granularity);
+    }
+    return 0;
+}
+
+// Committed, zero-filled, read-write pages below 4 GiB.
+static void* AllocatePagesBelow4GiB(uint32_t size) {
+    uint64_t from = 0;
+    for (int attempt = 0; attempt < kPlacementAttempts; attempt++) {
+        uint64_t at;
+        if (!FindFreeRangeBelow4GiB(from, size, &at)) return nullptr;
+        void* pages = VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_RESERVE | MEM_COMMIT,
+                                   PAGE_READWRITE);
+        if (pages != nullptr) return pages;
+        from = at + AllocationGranularity();  // taken meanwhile: look further on
+    }
+    return nullptr;
+}
+
+// A read-only view of the whole mapping (size bytes) below 4 GiB.
+static void* MapViewBelow4GiB(HANDLE mapping, uint64_t size) {
+    uint64_t from = 0;
+    for (int attempt = 0; attempt < kPlacementAttempts; attempt++) {
+        uint64_t at;
+        if (!FindFreeRangeBelow4GiB(from, size, &at)) return nullptr;
+        void* view = MapViewOfFileEx(mapping, FILE_MAP_READ, 0, 0, 0, reinterpret_cast<void*>(at));
+        if (view != nullptr) return view;
+        from = at + AllocationGranularity();
+    }
+    return nullptr;
+}
+#endif
+
+// Pages for code images. The images reach each other and BlockStub's
+// trampoline with 32-bit jumps, and the code forms 32-bit addresses: in the
+// 64-bit build they lie below 4 GiB; in the 32-bit build every address does.
+void* AllocateCodePages(uint32_t size) {
+    if (InjectFault(kAllocatePages)) return nullptr;
+#if defined(_WIN64)
+    void* pages = AllocatePagesBelow4GiB(size);
+#else
+    void* pages = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+#endif
+    if (pages != nullptr) platformFaults.livePages++;
+    return pages;
+}
+
 // ---- Version resource -----------------------------------------------------
 // Size of the version information (0: none), a buffer of that size, the
 // information read into it, the root block "\" queried in it. The buffer is
@@ -116,18 +201,33 @@ int MapFileView(const char* path, FileView* out) {
         CloseHandle(file);
         return 0;
     }
+#if defined(_WIN64)
+    // The view goes below 4 GiB, where the generated code can address it; a
+    // file too large for any free range there is not measured, as in the
+    // 32-bit build, whose address space cannot hold it either.
+    DWORD sizeHigh = 0;
+    DWORD sizeLow = GetFileSize(file, &sizeHigh);
+    uint64_t size = (uint64_t(sizeHigh) << 32) | sizeLow;
+    void* view = MapViewBelow4GiB(mapping, size);
+#else
     void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+#endif
     if (view == nullptr) {
         CloseHandle(mapping);
         CloseHandle(file);
         return 0;
     }
     out->data = static_cast<const uint8_t*>(view);
+#if defined(_WIN64)
+    out->sizeLow = sizeLow;
+    out->mappedSize = size;
+#else
     out->sizeLow = GetFileSize(file, nullptr);
-    out->file = uintptr_t(file);
-    out->mapping = uintptr_t(mapping);
     // A view of the whole file exists only below 4 GiB on this platform.
     out->mappedSize = out->sizeLow;
+#endif
+    out->file = uintptr_t(file);
+    out->mapping = uintptr_t(mapping);
     platformFaults.liveViews++;
     return 1;
 }

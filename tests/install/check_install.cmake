@@ -2,7 +2,8 @@
 # host.c against the installed files only, runs it on the sample, and compares
 # what it prints with the installed tool measuring the host's own executable
 # (cmake -P). Variables: BUILD_DIR, SOURCE_DIR, WORK, WINDOWS, SAMPLE,
-# EMULATOR, C_COMPILER; on Windows CLANG and LLD_LINK when they were found.
+# EMULATOR, C_COMPILER, HOST_FLAGS (compiler flags of the Linux hosts); on
+# Windows CLANG and LLD_LINK when they were found.
 set(prefix ${WORK}/prefix)
 set(formula "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 set(files ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin)
@@ -87,12 +88,13 @@ else()
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/lib/pkgconfig pkg-config --cflags --libs revcheck)
   string(STRIP "${run_output}" flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
-  run(${C_COMPILER} -m32 ${SOURCE_DIR}/tests/install/host.c ${flags} -o ${WORK}/host_pkgconfig)
+  run(${C_COMPILER} -m32 ${HOST_FLAGS} ${SOURCE_DIR}/tests/install/host.c ${flags} -o ${WORK}/host_pkgconfig)
   check_host(${WORK}/host_pkgconfig LD_LIBRARY_PATH=${prefix}/lib)
 
   # find_package(revcheck) and revcheck::revcheck.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/consumer
-      -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/linux-x86.cmake -DCMAKE_PREFIX_PATH=${prefix})
+      -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/linux-x86.cmake -DCMAKE_PREFIX_PATH=${prefix}
+      "-DCMAKE_C_FLAGS=-m32 ${HOST_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK}/consumer)
   check_host(${WORK}/consumer/host "")
 endif()

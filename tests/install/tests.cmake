@@ -16,6 +16,12 @@ if(WIN32)
     set(INSTALL_TEST_MSVC_TOOLS -DCLANG=${REVCHECK_CLANG} -DLLD_LINK=${REVCHECK_LLD_LINK})
   endif()
 endif()
+# A sanitizer build installs a library that needs the sanitizer runtime
+# first: the host is built with the same flags.
+set(INSTALL_TEST_HOST_FLAGS "")
+if(REVCHECK_SANITIZE)
+  set(INSTALL_TEST_HOST_FLAGS -fsanitize=address,undefined)
+endif()
 add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
   -DBUILD_DIR=${PROJECT_BINARY_DIR}
   -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
@@ -24,6 +30,7 @@ add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
   -DSAMPLE=${PROJECT_BINARY_DIR}/tests/tool/sample
   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
   -DC_COMPILER=${CMAKE_C_COMPILER}
+  "-DHOST_FLAGS=${INSTALL_TEST_HOST_FLAGS}"
   ${INSTALL_TEST_MSVC_TOOLS}
   -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
 set_tests_properties(install_tree PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300)
