@@ -15,6 +15,12 @@ void ReleasePages(void* address, uint32_t size);
 // to read-execute before they run and back to read-write to be changed.
 int MakePagesExecutable(void* address, uint32_t size);
 int MakePagesWritable(void* address, uint32_t size);
+// Pages for code images: as AllocatePages (counted and failed as the same
+// operation, released with ReleasePages), and in the 64-bit builds placed
+// below 4 GiB. The images reach each other with 32-bit relative jumps, and
+// the runner refuses images that lie higher. A placement never replaces an
+// existing mapping: where no free range is low enough, the result is null.
+void* AllocateCodePages(uint32_t size);
 
 // ---- Version resource -----------------------------------------------------
 // The fixed version information of a file's version resource, as the root
@@ -55,7 +61,9 @@ struct FileView {
     uint64_t mappedSize;
 };
 // 1 with the view filled; 0 when the file cannot be opened or mapped (missing,
-// unreadable, not a regular file, empty, or too large to map).
+// unreadable, not a regular file, empty, or too large to map). The generated
+// code reads through 32-bit addresses (RunParams.varS), so in the 64-bit
+// builds the view lies below 4 GiB, or the file is not mapped.
 int MapFileView(const char* path, FileView* out);
 void UnmapFileView(FileView* view);
 

@@ -27,6 +27,60 @@ void* AllocatePages(uint32_t size) {
     return pages;
 }
 
+// ---- Placement below 4 GiB (64-bit builds) ----------------------------------
+// The generated code forms its addresses with 32-bit operations, so in the
+// 64-bit build the code images and the file views it reads lie below 4 GiB.
+// MAP_32BIT has the kernel choose a free range in the first 2 GiB; when that
+// is full, addresses up to 4 GiB are tried in turn with MAP_FIXED_NOREPLACE,
+// which fails rather than replace a mapping. A kernel that does not know the
+// flag takes the address as a hint only, so every result is checked and one
+// that lies too high is given back.
+#if UINTPTR_MAX > 0xFFFFFFFFu
+#ifndef MAP_FIXED_NOREPLACE
+#define MAP_FIXED_NOREPLACE 0x100000
+#endif
+constexpr uint64_t kLowLimit = uint64_t(1) << 32;
+constexpr uint64_t kFirstHint = uint64_t(1) << 28;  // 256 MiB, above the usual program images
+constexpr uint64_t kHintStep = uint64_t(1) << 26;   // 64 MiB: at most 60 tries
+
+static int EndsBelow4GiB(const void* address, size_t size) {
+    uint64_t start = uint64_t(reinterpret_cast<uintptr_t>(address));
+    return start < kLowLimit && kLowLimit - start >= size;
+}
+
+// For example, a 1 MiB view: MAP_32BIT puts it somewhere below 2 GiB; with
+// those 2 GiB taken, 0x10000000 is tried, then 0x14000000, and so on.
+static void* MapBelow4GiB(size_t size, int protection, int flags, int fd) {
+    void* at = mmap(nullptr, size, protection, flags | MAP_32BIT, fd, 0);
+    if (at != MAP_FAILED) {
+        if (EndsBelow4GiB(at, size)) return at;
+        munmap(at, size);
+    }
+    for (uint64_t hint = kFirstHint; hint < kLowLimit && kLowLimit - hint >= size; hint += kHintStep) {
+        at = mmap(reinterpret_cast<void*>(uintptr_t(hint)), size, protection, flags | MAP_FIXED_NOREPLACE,
+                  fd, 0);
+        if (at == MAP_FAILED) continue;
+        if (EndsBelow4GiB(at, size)) return at;
+        munmap(at, size);
+    }
+    return MAP_FAILED;
+}
+#else
+// Every address of the 32-bit build lies below 4 GiB.
+static void* MapBelow4GiB(size_t size, int protection, int flags, int fd) {
+    return mmap(nullptr, size, protection, flags, fd, 0);
+}
+#endif
+
+void* AllocateCodePages(uint32_t size) {
+    if (InjectFault(kAllocatePages)) return nullptr;
+    if (size == 0) return nullptr;
+    void* pages = MapBelow4GiB(size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+    if (pages == MAP_FAILED) return nullptr;
+    platformFaults.livePages++;
+    return pages;
+}
+
 void ReleasePages(void* address, uint32_t size) {
     // Callers release the result of a failed allocation too: nothing to do.
     if (address == nullptr) return;
@@ -58,13 +112,17 @@ static int OpenForReading(const char* path, int* fd, struct stat* status) {
     return 1;
 }
 
-// A private read-only mapping of the whole of a regular file. An empty file
-// cannot be mapped (as CreateFileMappingA refuses one), nor one larger than
-// the address space.
-static const uint8_t* MapWholeFile(int fd, const struct stat& status) {
+// A private read-only mapping of the whole of a regular file, below 4 GiB
+// when the generated code is to read it (forCode). An empty file cannot be
+// mapped (as CreateFileMappingA refuses one), nor one larger than the address
+// space; in the 64-bit build a view for the code must end below 4 GiB, so a
+// file of 4 GiB or more is not mapped for it, as in the 32-bit build.
+static const uint8_t* MapWholeFile(int fd, const struct stat& status, int forCode) {
     if (!S_ISREG(status.st_mode) || status.st_size <= 0) return nullptr;
     if (uint64_t(status.st_size) > uint64_t(SIZE_MAX)) return nullptr;
-    void* data = mmap(nullptr, size_t(status.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    size_t size = size_t(status.st_size);
+    void* data = forCode ? MapBelow4GiB(size, PROT_READ, MAP_PRIVATE, fd)
+                         : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (data == MAP_FAILED) return nullptr;
     return static_cast<const uint8_t*>(data);
 }
@@ -74,7 +132,7 @@ int MapFileView(const char* path, FileView* out) {
     int fd;
     struct stat status;
     if (!OpenForReading(path, &fd, &status)) return 0;
-    const uint8_t* data = InjectFault(kMapFile) ? nullptr : MapWholeFile(fd, status);
+    const uint8_t* data = InjectFault(kMapFile) ? nullptr : MapWholeFile(fd, status, 1);
     if (data == nullptr) {
         close(fd);
         return 0;
@@ -115,7 +173,7 @@ int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
     struct stat status;
     const uint8_t* data = nullptr;
     if (OpenForReading(path, &fd, &status)) {
-        data = MapWholeFile(fd, status);
+        data = MapWholeFile(fd, status, 0);
         close(fd);
     }
     uint64_t offset = 0;

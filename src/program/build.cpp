@@ -9,26 +9,33 @@
 //   stepEntries[k] = stepImage + (256 - k) x 12: entering there runs the
 //   last k copies; stepEntries[0] is the tail jump itself.
 // The tail jumps are aimed by the runner; here their displacements are 0.
+// In the 64-bit builds the step image's allocation also holds the stub jump
+// to BlockStub behind the tail jump (stub_jump.h).
 #include "program/hash_program.h"
 
 #include <string.h>
 
 #include "compiler/compiler.h"
 #include "platform/platform.h"
+#include "program/stub_jump.h"
 
 HashProgram* programRegistry = nullptr;
 
-static_assert(sizeof(void*) == 4, "the images and the runner are 32-bit x86");
-static_assert(offsetof(HashProgram, stepImage) == 64 && offsetof(HashProgram, stepEntries) == 72,
+// In the 32-bit builds the record is eighteen words and the entry table; the
+// 64-bit builds keep the field order with 8-byte pointers.
+static_assert(kWideAddresses || (offsetof(HashProgram, stepImage) == 64 &&
+                                 offsetof(HashProgram, stepEntries) == 72),
               "HashProgram is eighteen words and the entry table");
-static_assert(offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28,
+static_assert(kWideAddresses ||
+                  (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28),
               "copies and stepReach take the first two reserved words");
 
 static const char kInitFormula[] = "W=0 ";
 
-// The record and its entry table of copies + 1 words: 76 + 4 x copies bytes.
+// The record and its entry table of copies + 1 addresses: 76 + 4 x copies
+// bytes in the 32-bit builds.
 static uint32_t ProgramRecordSize(uint32_t copies) {
-    return static_cast<uint32_t>(offsetof(HashProgram, stepEntries)) + 4 * (copies + 1);
+    return static_cast<uint32_t>(offsetof(HashProgram, stepEntries) + sizeof(uint8_t*) * (copies + 1));
 }
 
 // The entry table runs past the declared one-element array, so it is
@@ -54,12 +61,12 @@ static int MakeWorkingCopy(const char* text, char copy[kStepFormulaCapacity]) {
     return 1;
 }
 
-// Allocates an image of code size + tail size bytes and fills it with the
-// code of the last compilation `repeat` times, back to back, then the tail
-// jump behind the last copy.
-static int AllocateImage(uint32_t repeat, uint8_t** imageOut, uint32_t* sizeOut) {
+// Allocates an image of code size + tail size bytes, and `behind` bytes more
+// for the stub jump, and fills it with the code of the last compilation
+// `repeat` times, back to back, then the tail jump behind the last copy.
+static int AllocateImage(uint32_t repeat, uint32_t behind, uint8_t** imageOut, uint32_t* sizeOut) {
     uint32_t size = repeat * codeSize + tailSize;
-    uint8_t* image = static_cast<uint8_t*>(AllocatePages(size));
+    uint8_t* image = static_cast<uint8_t*>(AllocateCodePages(size + behind));
     if (image == nullptr) {
         return 0;
     }
@@ -95,7 +102,7 @@ int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, Hash
     program->copies = copies;
 
     // The init image: the init code once and the tail jump.
-    if (!CompileFormula(initCopy) || !AllocateImage(1, &program->initImage, &program->initImageSize)) {
+    if (!CompileFormula(initCopy) || !AllocateImage(1, 0, &program->initImage, &program->initImageSize)) {
         FreeHashProgram(program);
         return 0;
     }
@@ -108,10 +115,11 @@ int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, Hash
     }
     program->stepReach = compiledReach;
     uint32_t stepCodeSize = codeSize;
-    if (!AllocateImage(copies, &program->stepImage, &program->stepImageSize)) {
+    if (!AllocateImage(copies, kStubJumpSize, &program->stepImage, &program->stepImageSize)) {
         FreeHashProgram(program);
         return 0;
     }
+    WriteStubJump(program->stepImage + program->stepImageSize);
 
     uint8_t** entries = StepEntryTable(program);
     for (uint32_t k = 0; k <= copies; k++) {
@@ -121,7 +129,7 @@ int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, Hash
     // Written while read-write; from here on the images are read-execute,
     // never writable and executable at once.
     if (!MakePagesExecutable(program->initImage, program->initImageSize) ||
-        !MakePagesExecutable(program->stepImage, program->stepImageSize)) {
+        !MakePagesExecutable(program->stepImage, program->stepImageSize + kStubJumpSize)) {
         FreeHashProgram(program);
         return 0;
     }
@@ -141,7 +149,7 @@ void FreeHashProgram(HashProgram* program) {
         program->initImage = nullptr;
     }
     if (program->stepImage != nullptr) {
-        ReleasePages(program->stepImage, program->stepImageSize);
+        ReleasePages(program->stepImage, program->stepImageSize + kStubJumpSize);
         program->stepImage = nullptr;
     }
     // Cut the program out of the registry where a link holds it; a program

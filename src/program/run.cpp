@@ -3,12 +3,31 @@
 //   init image's jump -> stepEntries[n]  (the last n step copies)
 //   step image's jump -> BlockStub       (count the block, start the next)
 // Each displacement is the target minus the address just after the image,
-// in the image's last four bytes. EnterHashProgram (runner.S) does the rest.
+// in the image's last four bytes. EnterHashProgram (runner.S, or in the
+// 64-bit builds runner_sysv64.S / runner_win64.S) does the rest.
+//
+// The 64-bit builds run the same 32-bit code. Its addresses stay below 4 GiB
+// because of how S, D and T are made: RunParams holds them as 32-bit words,
+// the runner loads them with 32-bit moves (which clear the upper halves), the
+// step code changes them only with 32-bit additions (add esi, 4; inc esi),
+// and BlockStub adds the strides with 32-bit additions too. Each of these
+// wraps modulo 2^32 exactly as in the 32-bit build and leaves the upper half
+// 0, so [esi], [edi] and [ebp+0] read at a zero-extended 32-bit address in
+// every block: a parameter block cannot name anything higher. What it names
+// must still be mapped there, which is why MapFileView places views below
+// 4 GiB. The one difference: an index form such as [esi+ecx] adds two 64-bit
+// registers, so its sum can reach 2^32 and beyond instead of wrapping, a
+// 33-bit address. CheckRevision refuses indexed reads (IsConfinedToView).
+//
+// The images themselves must lie below 4 GiB, and the init image's tail jump
+// must reach the step image with its 32-bit displacement: the runner refuses
+// a program whose images do not (AllocateCodePages places them so).
 #include <string.h>
 
 #include "platform/platform.h"
 #include "program/hash_program.h"
 #include "program/runner.h"
+#include "program/stub_jump.h"
 
 static_assert(offsetof(HashProgram, entry) == PROGRAM_ENTRY, "runner.S reads entry by offset");
 static_assert(offsetof(RunParams, blockCount) == PARAMS_BLOCK_COUNT &&
@@ -46,18 +65,45 @@ static void WriteDisplacement(uint8_t* imageEnd, uint32_t value) {
 static int WriteTailJumps(HashProgram* program, TailTargets targets) {
     uint8_t* initEnd = program->initImage + program->initImageSize;
     uint8_t* stepEnd = program->stepImage + program->stepImageSize;
+    // The step image's pages, with the stub jump behind it in the 64-bit builds.
+    uint32_t stepPagesSize = program->stepImageSize + kStubJumpSize;
     if (!MakePagesWritable(program->initImage, program->initImageSize)) {
         return 0;
     }
-    if (!MakePagesWritable(program->stepImage, program->stepImageSize)) {
+    if (!MakePagesWritable(program->stepImage, stepPagesSize)) {
         MakePagesExecutable(program->initImage, program->initImageSize);
         return 0;
     }
     WriteDisplacement(initEnd, targets.initDisplacement);
     WriteDisplacement(stepEnd, targets.stepDisplacement);
     int initExecutable = MakePagesExecutable(program->initImage, program->initImageSize);
-    int stepExecutable = MakePagesExecutable(program->stepImage, program->stepImageSize);
+    int stepExecutable = MakePagesExecutable(program->stepImage, stepPagesSize);
     return initExecutable && stepExecutable;
+}
+
+// 1 when [address, address + size) ends at or below 4 GiB; always in the
+// 32-bit builds.
+static int EndsBelow4GiB(const uint8_t* address, uint32_t size) {
+    return uint64_t(reinterpret_cast<uintptr_t>(address)) + size <= (uint64_t(1) << 32);
+}
+
+// 1 when a 32-bit relative jump ending at `from` reaches `to`. In the 32-bit
+// builds every target is in reach (the instruction pointer wraps at 4 GiB);
+// in the 64-bit builds the distance must fit a signed 32-bit displacement.
+static int JumpReaches(const uint8_t* from, const uint8_t* to) {
+    if (!kWideAddresses) return 1;
+    int64_t distance = int64_t(reinterpret_cast<uintptr_t>(to)) - int64_t(reinterpret_cast<uintptr_t>(from));
+    return distance >= INT32_MIN && distance <= INT32_MAX;
+}
+
+// The images lie below 4 GiB, and the init image's tail jump reaches every
+// entry of the step image, the first and the last included.
+static int ImagesWithinReach(const HashProgram* program) {
+    const uint8_t* initEnd = program->initImage + program->initImageSize;
+    const uint8_t* stepEnd = program->stepImage + program->stepImageSize;
+    return EndsBelow4GiB(program->initImage, program->initImageSize) &&
+           EndsBelow4GiB(program->stepImage, program->stepImageSize + kStubJumpSize) &&
+           JumpReaches(initEnd, program->stepImage) && JumpReaches(initEnd, stepEnd);
 }
 
 // Aims the tail jumps for n steps per block. On failure the old targets are
@@ -68,10 +114,9 @@ static int WriteTailJumps(HashProgram* program, TailTargets targets) {
 static int AimTailJumps(HashProgram* program, uint32_t n) {
     uint8_t* initEnd = program->initImage + program->initImageSize;
     uint8_t* stepEnd = program->stepImage + program->stepImageSize;
-    uint8_t* blockStub = reinterpret_cast<uint8_t*>(&BlockStub);
     TailTargets old = {ReadDisplacement(initEnd), ReadDisplacement(stepEnd)};
     TailTargets aimed = {static_cast<uint32_t>(StepEntryTable(program)[n] - initEnd),
-                         static_cast<uint32_t>(blockStub - stepEnd)};
+                         static_cast<uint32_t>(StepTailTarget(program) - stepEnd)};
     if (!WriteTailJumps(program, aimed)) {
         if (!WriteTailJumps(program, old)) {
             program->cachedStepsPerBlock = 0xFFFFFFFFu;
@@ -87,6 +132,10 @@ int RunHashProgram(HashProgram* program, RunParams* params) {
     uint32_t n = params->stepsPerBlock;
     // The entry table has copies + 1 entries: a larger n is refused.
     if (n > program->copies) {
+        return 0;
+    }
+    // Images placed too high for the 32-bit code and its jumps (64-bit builds).
+    if (!ImagesWithinReach(program)) {
         return 0;
     }
     // The loop counts a block down only after running it, so 0 blocks would

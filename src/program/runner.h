@@ -3,8 +3,13 @@
 // checks them against HashProgram and RunParams with static_assert.
 #pragma once
 
-// HashProgram
+// HashProgram: entry follows nextProgram, flags and cachedStepsPerBlock, so
+// it moves with the pointer size.
+#if defined(__x86_64__)
+#define PROGRAM_ENTRY 16
+#else
 #define PROGRAM_ENTRY 12
+#endif
 
 // RunParams
 #define PARAMS_BLOCK_COUNT 12
@@ -18,23 +23,37 @@
 #define PARAMS_VAR_C 44
 
 // The run state at the top of the stack while the images run, and the
-// parameter block's address kept just beyond it for the exit.
+// parameter block's address kept just beyond it for the exit. The 64-bit
+// runners keep the same four values in the same order in 8-byte slots (the
+// stack's own width; the count and the strides use the low 4 bytes of theirs).
+#if defined(__x86_64__)
+#define RUN_STATE_ENTRY 0
+#define RUN_STATE_BLOCKS_LEFT 8
+#define RUN_STATE_STRIDE_S 16
+#define RUN_STATE_STRIDE_D 24
+#define RUN_STATE_PARAMS 32
+#define RUN_STATE_SIZE 40
+#else
 #define RUN_STATE_ENTRY 0
 #define RUN_STATE_BLOCKS_LEFT 4
 #define RUN_STATE_STRIDE_S 8
 #define RUN_STATE_STRIDE_D 12
 #define RUN_STATE_PARAMS 16
 #define RUN_STATE_SIZE 20
+#endif
 
 #ifndef __ASSEMBLER__
 #include "program/hash_program.h"
 
-// Saves the caller's ebx, esi, edi and ebp, places the run state, loads D, S,
-// T, A, B and C from params and jumps to program->entry; returns 1 through
-// the exit once BlockStub has counted params->blockCount blocks. The tail
-// jumps must be aimed and blockCount at least 1.
+// Saves the registers that the caller's convention preserves (32-bit: ebx,
+// esi, edi, ebp; System V x86-64: rbx, rbp; Windows x64: rbx, rbp, rsi, rdi),
+// places the run state, loads D, S, T, A, B and C from params and jumps to
+// program->entry; returns 1 through the exit once BlockStub has counted
+// params->blockCount blocks. The tail jumps must be aimed and blockCount at
+// least 1.
 extern "C" int EnterHashProgram(HashProgram* program, RunParams* params);
-// The target of every step image's tail jump. Not a function: only its
-// address is used.
+// Where every step image's tail jump leads (in the 64-bit builds through the
+// stub jump behind the image, stub_jump.h). Not a function: only its address
+// is used.
 extern "C" void BlockStub();
 #endif
