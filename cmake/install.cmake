@@ -22,9 +22,15 @@ if(WIN32)
   # --kill-at keeps that decorated symbol and imports it by the bare name
   # CheckRevision that the DLL exports. MinGW's ld and MSVC's linker both
   # accept this library; the MinGW one is replaced after every link.
-  set(REVCHECK_MSVC_IMPORT_LIBRARY ${PROJECT_BINARY_DIR}/revcheck.lib)
-  set(REVCHECK_DLLTOOL ${CMAKE_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/src/revcheck.def
-      --dllname revcheck.dll --kill-at --machine i386)
+  # (A 64-bit DLL has one calling convention and no decoration: its own
+  # export file, src/revcheck64.def.)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(REVCHECK_DLLTOOL ${CMAKE_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/src/revcheck64.def
+        --dllname revcheck.dll --machine i386:x86-64)
+  else()
+    set(REVCHECK_DLLTOOL ${CMAKE_DLLTOOL} --input-def ${PROJECT_SOURCE_DIR}/src/revcheck.def
+        --dllname revcheck.dll --kill-at --machine i386)
+  endif()
   # dlltool names the library's internal symbols after the output path:
   # run it in the build directory with plain names.
   add_custom_command(TARGET revcheck POST_BUILD

@@ -2,11 +2,12 @@
 # host.c against the installed files only, runs it on the sample, and compares
 # what it prints with the installed tool measuring the host's own executable
 # (cmake -P). Variables: BUILD_DIR, SOURCE_DIR, WORK, WINDOWS, SAMPLE,
-# EMULATOR, C_COMPILER, HOST_FLAGS (compiler flags of the Linux hosts); on
-# Windows CLANG and LLD_LINK when they were found.
+# EMULATOR, C_COMPILER, HOST_FLAGS (C flags of the Linux hosts),
+# TOOLCHAIN_FILE, POINTER_SIZE; on Windows CLANG and LLD_LINK when found.
 set(prefix ${WORK}/prefix)
 set(formula "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 set(files ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin)
+separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -74,11 +75,18 @@ if(WINDOWS)
   # not declare; a host that asks for /SAFESEH needs an import library made
   # by MSVC's own lib.exe from src/revcheck.def.
   if(CLANG AND LLD_LINK)
+    if(POINTER_SIZE EQUAL 8)
+      set(msvc_target x86_64-pc-windows-msvc)
+      set(safeseh "")
+    else()
+      set(msvc_target i686-pc-windows-msvc)
+      set(safeseh /safeseh:no)
+    endif()
     file(MAKE_DIRECTORY ${WORK}/lld-link)
     file(COPY ${prefix}/bin/revcheck.dll DESTINATION ${WORK}/lld-link)
-    run(${CLANG} --target=i686-pc-windows-msvc -ffreestanding -O1 -c ${SOURCE_DIR}/tests/install/host_msvc.c
+    run(${CLANG} --target=${msvc_target} -ffreestanding -O1 -c ${SOURCE_DIR}/tests/install/host_msvc.c
         -I${prefix}/include "-DREVCHECK_SAMPLE=\"${SAMPLE}\"" -o ${WORK}/lld-link/host.obj)
-    run(${LLD_LINK} /entry:HostEntry /subsystem:console /nodefaultlib /safeseh:no
+    run(${LLD_LINK} /entry:HostEntry /subsystem:console /nodefaultlib ${safeseh}
         /out:${WORK}/lld-link/host.exe ${WORK}/lld-link/host.obj ${prefix}/lib/revcheck.lib)
     run(${EMULATOR} ${WORK}/lld-link/host.exe)
     message(STATUS "${WORK}/lld-link/host.exe: CheckRevision through revcheck.lib gave the sample's results")
@@ -88,13 +96,12 @@ else()
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/lib/pkgconfig pkg-config --cflags --libs revcheck)
   string(STRIP "${run_output}" flags)
   separate_arguments(flags UNIX_COMMAND "${flags}")
-  run(${C_COMPILER} -m32 ${HOST_FLAGS} ${SOURCE_DIR}/tests/install/host.c ${flags} -o ${WORK}/host_pkgconfig)
+  run(${C_COMPILER} ${host_flags} ${SOURCE_DIR}/tests/install/host.c ${flags} -o ${WORK}/host_pkgconfig)
   check_host(${WORK}/host_pkgconfig LD_LIBRARY_PATH=${prefix}/lib)
 
   # find_package(revcheck) and revcheck::revcheck.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/consumer
-      -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/linux-x86.cmake -DCMAKE_PREFIX_PATH=${prefix}
-      "-DCMAKE_C_FLAGS=-m32 ${HOST_FLAGS}")
+      -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${HOST_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK}/consumer)
   check_host(${WORK}/consumer/host "")
 endif()

@@ -16,11 +16,12 @@ if(WIN32)
     set(INSTALL_TEST_MSVC_TOOLS -DCLANG=${REVCHECK_CLANG} -DLLD_LINK=${REVCHECK_LLD_LINK})
   endif()
 endif()
-# A sanitizer build installs a library that needs the sanitizer runtime
-# first: the host is built with the same flags.
-set(INSTALL_TEST_HOST_FLAGS "")
+# The hosts are compiled with the build's own C flags (-m32 for the 32-bit
+# Linux build). A sanitizer build installs a library that needs the
+# sanitizer runtime first: the host is built with the sanitizers too.
+set(INSTALL_TEST_HOST_FLAGS "${CMAKE_C_FLAGS}")
 if(REVCHECK_SANITIZE)
-  set(INSTALL_TEST_HOST_FLAGS -fsanitize=address,undefined)
+  string(APPEND INSTALL_TEST_HOST_FLAGS " -fsanitize=address,undefined")
 endif()
 add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
   -DBUILD_DIR=${PROJECT_BINARY_DIR}
@@ -30,6 +31,8 @@ add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
   -DSAMPLE=${PROJECT_BINARY_DIR}/tests/tool/sample
   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
   -DC_COMPILER=${CMAKE_C_COMPILER}
+  -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+  -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
   "-DHOST_FLAGS=${INSTALL_TEST_HOST_FLAGS}"
   ${INSTALL_TEST_MSVC_TOOLS}
   -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
