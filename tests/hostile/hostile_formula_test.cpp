@@ -95,6 +95,7 @@ TEST(HostileFormula, RefusedFormsAreRefusedForTheirReason) {
         {"4 A=A+WB", kRevisionUnconfined},
         {"1 D1=A", kRevisionUnconfined},
         {"A=1 B=2 4 T=T+A", kRevisionUnconfined},
+        {"4 A=A^S 2 D=", kRevisionUnconfined},  // D named, though its statement makes no code
         // Texts the compiler rejects.
         {"3 A=A+S", kRevisionNotCompiled},
         {"12 A=A+S", kRevisionNotCompiled},

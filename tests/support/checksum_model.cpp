@@ -73,7 +73,10 @@ void ModelCheckRevision(const char* formula, const ModelFile& host, const ModelF
     int compiled = CompileFormula(upper);
     compileTrace = previous;
     if (!compiled || modelTrace.truncated) return;
-    if (ReachesBeyondS(modelTrace.final, modelTrace.finalCount)) {
+    // Any use of D or T in the text is refused, even one that makes no code
+    // ("2 D=" at the end of a formula opens a statement that makes no record).
+    bool namesDOrT = strchr(upper, 'D') != nullptr || strchr(upper, 'T') != nullptr;
+    if (namesDOrT || ReachesBeyondS(modelTrace.final, modelTrace.finalCount)) {
         out->outcome = kRevisionUnconfined;
         return;
     }
