@@ -11,7 +11,7 @@
 namespace {
 
 TEST(RunnerAimFaults, FailedProtectionChangeRefusesTheRunAndKeepsTheOldAim) {
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     for (uint32_t k = 1; k <= 4; k++) {
         SCOPED_TRACE(testing::Message() << "protection change " << k << " fails");
         HashProgram* program = MakeHandProgram(kAddXorThroughS, 256);

@@ -106,7 +106,7 @@ TEST(Builder, StepCodeOfZeroBytesLeavesJustTheTailJump) {
         EXPECT_EQ(EntryTable(program)[k], program->stepImage) << "entry " << k;
     }
     // It runs: every block is just the init code and BlockStub.
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     RunParams params = MakeParams(256, 3, words.data());
     params.varA = 5;
     params.varB = 6;

@@ -10,20 +10,21 @@
 
 #include "platform/platform.h"
 #include "program/hash_program.h"
+#include "program/stub_jump.h"
+#include "support/low_memory.h"
 
 // The 512 little-endian words 1, 2, ..., 512 (2048 bytes), with room behind
-// them so that a wrong stride reads defined memory instead of faulting.
-inline std::vector<uint32_t> CountingWords() {
-    std::vector<uint32_t> words(1024, 0);
+// them so that a wrong stride reads defined memory instead of faulting; below
+// 4 GiB, where the code can read them in every build.
+inline LowVector<uint32_t> CountingWords() {
+    LowVector<uint32_t> words(1024, 0);
     for (uint32_t i = 0; i < 512; i++) {
         words[i] = i + 1;
     }
     return words;
 }
 
-inline uint32_t AddressOf(const void* pointer) {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
-}
+inline uint32_t AddressOf(const void* pointer) { return LowAddress(pointer); }
 
 inline uint8_t** EntryTable(HashProgram* program) {
     return reinterpret_cast<uint8_t**>(reinterpret_cast<uint8_t*>(program) +
@@ -60,9 +61,11 @@ const std::vector<uint8_t> kAddWThenLoadW = {0x03, 0xC8, 0x8B, 0x06, 0x81, 0xC6,
 const std::vector<uint8_t> kInitCode = {0xC7, 0xC0, 0x00, 0x00, 0x00, 0x00};
 const std::vector<uint8_t> kTailJump = {0xE9, 0x00, 0x00, 0x00, 0x00};
 
-inline uint8_t* MakeImage(const std::vector<uint8_t>& code, uint32_t repeat, uint32_t* sizeOut) {
+// An image as the builder makes one, `behind` bytes of stub jump included
+// (the step image's, in the 64-bit builds).
+inline uint8_t* MakeImage(const std::vector<uint8_t>& code, uint32_t repeat, uint32_t behind, uint32_t* sizeOut) {
     uint32_t size = static_cast<uint32_t>(code.size()) * repeat + 5;
-    uint8_t* image = static_cast<uint8_t*>(AllocatePages(size));
+    uint8_t* image = static_cast<uint8_t*>(AllocateCodePages(size + behind));
     if (image == nullptr) {
         return nullptr;
     }
@@ -70,7 +73,8 @@ inline uint8_t* MakeImage(const std::vector<uint8_t>& code, uint32_t repeat, uin
         memcpy(image + i * code.size(), code.data(), code.size());
     }
     memcpy(image + size - 5, kTailJump.data(), 5);
-    MakePagesExecutable(image, size);
+    if (behind != 0) WriteStubJump(image + size);
+    MakePagesExecutable(image, size + behind);
     *sizeOut = size;
     return image;
 }
@@ -78,15 +82,15 @@ inline uint8_t* MakeImage(const std::vector<uint8_t>& code, uint32_t repeat, uin
 // A program laid out as the builder lays it out, from hand-written step
 // code, and not registered: FreeHashProgram releases it.
 inline HashProgram* MakeHandProgram(const std::vector<uint8_t>& stepCode, uint32_t copies) {
-    uint32_t recordSize = static_cast<uint32_t>(offsetof(HashProgram, stepEntries)) + 4 * (copies + 1);
+    uint32_t recordSize = static_cast<uint32_t>(offsetof(HashProgram, stepEntries) + sizeof(uint8_t*) * (copies + 1));
     HashProgram* program = static_cast<HashProgram*>(AllocatePages(recordSize));
     if (program == nullptr) {
         return nullptr;
     }
     program->cachedStepsPerBlock = 0xFFFFFFFFu;
     program->copies = copies;
-    program->initImage = MakeImage(kInitCode, 1, &program->initImageSize);
-    program->stepImage = MakeImage(stepCode, copies, &program->stepImageSize);
+    program->initImage = MakeImage(kInitCode, 1, 0, &program->initImageSize);
+    program->stepImage = MakeImage(stepCode, copies, kStubJumpSize, &program->stepImageSize);
     for (uint32_t k = 0; k <= copies; k++) {
         EntryTable(program)[k] = program->stepImage + (copies - k) * stepCode.size();
     }

@@ -14,7 +14,7 @@ TEST(ImageProtection, ImagesAreReadExecuteAfterBuildAndAfterRuns) {
     EXPECT_EQ(PagesNotReadExecute(program->initImage, program->initImageSize), "");
     EXPECT_EQ(PagesNotReadExecute(program->stepImage, program->stepImageSize), "");
 
-    std::vector<uint32_t> words(4096, 1);
+    LowVector<uint32_t> words(4096, 1);
     const uint32_t stepSettings[] = {1024, 1024, 7};  // aims, reuses, aims again
     for (uint32_t steps : stepSettings) {
         SCOPED_TRACE(steps);

@@ -1,23 +1,42 @@
-// The values that the register harness (register_harness.S) loads before it
-// calls the runner, and the C++ view of the harness.
+// The values that the register harness (register_harness_x86.S, or in the
+// 64-bit Linux build register_harness_sysv64.S) loads before it calls the
+// runner, and the C++ view of the harness.
 #pragma once
 
+// 32-bit: the registers that cdecl preserves.
 #define MARK_EBX 0x0B0B1001
 #define MARK_ESI 0x05151002
 #define MARK_EDI 0x0ED11003
 #define MARK_EBP 0x0EB91004
+
+// 64-bit System V: rbx, rbp and r12 to r15. Each mark has both halves
+// nonzero, so that a runner which gives back only the lower half (a 32-bit
+// move into ebx clears the upper one) is caught.
+#define MARK_RBX 0x1B1B00010B0B1001
+#define MARK_RBP 0x1EB900020EB91004
+#define MARK_R12 0x1212000312121212
+#define MARK_R13 0x1313000413131313
+#define MARK_R14 0x1414000514141414
+#define MARK_R15 0x1515000615151515
 
 #ifndef __ASSEMBLER__
 #include <stdint.h>
 
 #include "program/hash_program.h"
 
+// The bits of the harness's mask: which register came back different. The
+// 64-bit harness reports rbx, rbp and the stack pointer under the 32-bit
+// names and r12 to r15 in bits of their own.
 enum : uint32_t {
     kChangedEbx = 1,
     kChangedEsi = 2,
     kChangedEdi = 4,
     kChangedEbp = 8,
     kChangedEsp = 16,
+    kChangedR12 = 32,
+    kChangedR13 = 64,
+    kChangedR14 = 128,
+    kChangedR15 = 256,
 };
 
 typedef int (*RunFunction)(HashProgram* program, RunParams* params);

@@ -1,6 +1,11 @@
-// The runner keeps its caller's ebx, esi, edi and ebp and its stack pointer,
-// even though the step code overwrites every one of those registers.
+// The runner keeps the registers that its caller's convention preserves
+// (32-bit: ebx, esi, edi, ebp; 64-bit System V: rbx, rbp, r12 to r15) and its
+// stack pointer, even though the step code overwrites ebx, esi, edi and ebp.
+// The harness that checks them is assembly of the build's own kind; a build
+// without one (REVCHECK_TEST_ASSEMBLY undefined) leaves these tests out.
 #include <gtest/gtest.h>
+
+#if defined(REVCHECK_TEST_ASSEMBLY)
 
 #include "program/runner.h"
 #include "program_fixture.h"
@@ -15,7 +20,7 @@ const std::vector<uint8_t> kClobberEveryRegister = {0x8B, 0x06, 0x81, 0xC6, 0x04
 TEST(RunnerRegisters, CallerRegistersAndStackPointerComeBack) {
     HashProgram* program = MakeHandProgram(kClobberEveryRegister, 256);
     ASSERT_NE(program, nullptr);
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     struct Case {
         const char* what;
         uint32_t steps, blocks;
@@ -48,7 +53,7 @@ TEST(RunnerRegisters, CallerRegistersAndStackPointerComeBack) {
 TEST(RunnerRegisters, EnterHashProgramAloneGivesBackTheCallerRegisters) {
     HashProgram* program = MakeHandProgram(kClobberEveryRegister, 256);
     ASSERT_NE(program, nullptr);
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     RunParams params = MakeParams(256, 1, words.data());
     ASSERT_EQ(RunHashProgram(program, &params), 1);
     const uint32_t blockCounts[] = {1, 2};
@@ -64,3 +69,5 @@ TEST(RunnerRegisters, EnterHashProgramAloneGivesBackTheCallerRegisters) {
 }
 
 }  // namespace
+
+#endif  // REVCHECK_TEST_ASSEMBLY

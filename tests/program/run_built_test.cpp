@@ -57,7 +57,7 @@ TEST(RunnerBuilt, RefusesMoreStepsThanCopiesAndRunsNoBlockForCountZero) {
 // two-byte steps 512. Marker bytes sit on both sides of each block's end, so
 // A (low byte or low half summed) shows exactly which bytes were read.
 TEST(RunnerBuilt, NarrowReadsCoverNarrowBlocks) {
-    std::vector<uint8_t> data(4096, 0);
+    LowVector<uint8_t> data(4096, 0);
     data[0] = 0x01;
     data[255] = 0x02;
     data[256] = 0x04;

@@ -32,7 +32,7 @@ const CountingWordCase kCountingWordCases[] = {
 };
 
 inline void ExpectCountingWordCases(HashProgram* program, DataPointer pointer) {
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     for (const CountingWordCase& c : kCountingWordCases) {
         SCOPED_TRACE(c.what);
         RunParams params = MakeParams(c.stepsPerBlock, c.blockCount, words.data());
@@ -58,19 +58,19 @@ inline void ExpectCountingWordCases(HashProgram* program, DataPointer pointer) {
 // "4 A=A+W W=S", two steps, two blocks, over w0..w3: A = w0 + w2, since the
 // init code clears W before the copy that would add w1.
 inline void ExpectWClearedEachBlock(HashProgram* program) {
-    const uint32_t words[4] = {0x10, 0x200, 0x3000, 0x40000};
-    RunParams params = MakeParams(2, 2, words);
+    const LowVector<uint32_t> words = {0x10, 0x200, 0x3000, 0x40000};
+    RunParams params = MakeParams(2, 2, words.data());
     ASSERT_EQ(RunHashProgram(program, &params), 1);
     EXPECT_EQ(params.varA, 0x10u + 0x3000u);
     // One block of four steps carries W from step to step: w0 + w1 + w2.
-    params = MakeParams(4, 1, words);
+    params = MakeParams(4, 1, words.data());
     ASSERT_EQ(RunHashProgram(program, &params), 1);
     EXPECT_EQ(params.varA, 0x10u + 0x200u + 0x3000u);
 }
 
 // Words 10 to 12 (varA, varB, varC) are the only ones a run writes.
 inline void ExpectOnlyABCChange(HashProgram* program) {
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     uint32_t block[16];
     for (uint32_t i = 0; i < 16; i++) {
         block[i] = 0xA5000000u + i;
@@ -107,13 +107,16 @@ inline std::vector<uint8_t> ImageBytes(const uint8_t* image, uint32_t size) {
     return std::vector<uint8_t>(image, image + size);
 }
 
-// The first run aims both jumps (init -> stepEntries[n], step -> BlockStub);
-// a run with the same n writes nothing; another n rewrites the init jump.
+// The first run aims both jumps (init -> stepEntries[n], step -> BlockStub,
+// in the 64-bit builds through the stub jump right behind the step image, so
+// displacement 0); a run with the same n writes nothing; another n rewrites
+// the init jump.
 inline void ExpectAimingOnlyOnChange(HashProgram* program) {
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     uint8_t* initEnd = program->initImage + program->initImageSize;
     uint8_t* stepEnd = program->stepImage + program->stepImageSize;
-    uint32_t toBlockStub = AddressOf(reinterpret_cast<const void*>(&BlockStub)) - AddressOf(stepEnd);
+    const uint8_t* blockStub = reinterpret_cast<const uint8_t*>(&BlockStub);
+    uint32_t toBlockStub = kWideAddresses ? 0u : uint32_t(blockStub - stepEnd);
 
     RunParams params = MakeParams(256, 1, words.data());
     ASSERT_EQ(RunHashProgram(program, &params), 1);
@@ -146,7 +149,7 @@ inline void ExpectAimingOnlyOnChange(HashProgram* program) {
 // A stepsPerBlock beyond the copies is refused with 0 and nothing changes;
 // a blockCount of 0 runs nothing and returns 1 with A, B and C as they were.
 inline void ExpectRefusals(HashProgram* program) {
-    std::vector<uint32_t> words = CountingWords();
+    LowVector<uint32_t> words = CountingWords();
     const uint32_t copies = program->copies;
     const uint32_t tooMany[] = {copies + 1, copies + 1000, 0xFFFFFFFFu};
     for (uint32_t steps : tooMany) {

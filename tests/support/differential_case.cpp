@@ -6,6 +6,7 @@
 #include "compiler/compiler.h"
 #include "program/hash_program.h"
 #include "support/formula_generator.h"
+#include "support/low_memory.h"
 #include "support/record_interpreter.h"
 
 namespace {
@@ -14,13 +15,15 @@ namespace {
 // stores without an index, which move at most 4 bytes a step, stay inside
 // over the few hundred steps of a case; indexed accesses go where the data
 // lead them, and the interpreter finds out first.
+// The native memory lies below 4 GiB, where the code's 32-bit addresses can
+// reach it in every build; it is placed once and kept.
 constexpr uint32_t kMemorySize = 64 * 1024;
-alignas(4096) uint8_t nativeMemory[kMemorySize];
+uint8_t* const nativeMemory = static_cast<uint8_t*>(AllocateLowMemory(kMemorySize));
 uint8_t modelMemory[kMemorySize];
 uint8_t initialMemory[kMemorySize];
 CompileTrace trace;
 
-uint32_t Base() { return uint32_t(uintptr_t(nativeMemory)); }
+uint32_t Base() { return LowAddress(nativeMemory); }
 
 // A stride between blocks: mostly none, else a small step either way.
 uint32_t PickStride(TestRandom* random) {

@@ -19,15 +19,20 @@ struct Place {
     uint8_t var;
     uint8_t part;
     uint32_t address;
+    bool beyond4GiB;  // an index sum that a 64-bit processor does not wrap
 };
 
 // The place of an operand. Memory is the address in the variable's register
 // plus the index variable's register (scale 1, no displacement): "S with
-// index A" with S = 0x1000 and A = 8 is the memory at 0x1008.
+// index A" with S = 0x1000 and A = 8 is the memory at 0x1008. The 32-bit
+// processor wraps the sum modulo 2^32; in the 64-bit builds the same code
+// adds the two zero-extended registers, so S = 0xFFFFFFF0 with A = 0x20 is
+// the address 0x1_0000_0010, above 4 GiB and never the test memory.
 int PlaceOf(Operand operand, const InterpreterRegisters* registers, Place* out) {
     out->var = operand.var;
     out->part = operand.part;
     out->address = 0;
+    out->beyond4GiB = false;
     if (IsConstant(operand.var)) {
         if (operand.index != 0 || operand.mem != 0) return 0;
         out->kind = Place::kConstant;
@@ -37,8 +42,10 @@ int PlaceOf(Operand operand, const InterpreterRegisters* registers, Place* out) 
     if (operand.index != 0 && !IsRegisterVariable(operand.index)) return 0;
     if (operand.mem != 0 || operand.index != 0) {
         out->kind = Place::kMemory;
-        out->address = registers->value[operand.var];
-        if (operand.index != 0) out->address += registers->value[operand.index];
+        uint64_t sum = registers->value[operand.var];
+        if (operand.index != 0) sum += registers->value[operand.index];
+        out->address = uint32_t(sum);
+        out->beyond4GiB = sizeof(void*) == 8 && sum > 0xFFFFFFFFu;
         return 1;
     }
     if (operand.part > 4) return 0;
@@ -72,7 +79,7 @@ int CheckPlace(const Place* place, uint32_t width, const InterpreterMemory* memo
     }
     if (place->kind == Place::kMemory) {
         uint32_t offset;
-        if (!MemoryOffset(memory, place->address, width, &offset)) {
+        if (place->beyond4GiB || !MemoryOffset(memory, place->address, width, &offset)) {
             NoteOutOfBounds(fault, place->address, width);
             return 0;
         }

@@ -15,7 +15,8 @@
 #include "program/run_params.h"
 
 // The test memory: size bytes at bytes, seen by the records at address base
-// (addresses wrap modulo 2^32, like the processor's).
+// (addresses wrap modulo 2^32, like the 32-bit processor's; in the 64-bit builds
+// an index sum of 2^32 or more lies beyond 4 GiB, outside the memory).
 struct InterpreterMemory {
     uint32_t base;
     uint8_t* bytes;

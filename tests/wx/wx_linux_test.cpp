@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "program/hash_program.h"
+#include "support/low_memory.h"
 
 namespace {
 
@@ -33,18 +34,18 @@ std::string WritableAndExecutableMappings() {
     return found;
 }
 
-std::vector<uint32_t> Words(uint32_t count) {
-    std::vector<uint32_t> words(count);
+LowVector<uint32_t> Words(uint32_t count) {
+    LowVector<uint32_t> words(count);
     for (uint32_t i = 0; i < count; i++) words[i] = i + 1;
     return words;
 }
 
-RunParams ParamsOver(const std::vector<uint32_t>& words, uint32_t steps, uint32_t blocks) {
+RunParams ParamsOver(const LowVector<uint32_t>& words, uint32_t steps, uint32_t blocks) {
     RunParams p = {};
     p.paramsSize = 64;
     p.stepsPerBlock = steps;
     p.blockCount = blocks;
-    p.varS = uint32_t(uintptr_t(words.data()));
+    p.varS = LowAddress(words.data());
     return p;
 }
 
@@ -71,7 +72,7 @@ TEST(WriteXorExecute, NoMappingIsWritableAndExecutableAroundAProgram) {
     HashProgram* program = nullptr;
     ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, 0, &program), 1);
     EXPECT_EQ(WritableAndExecutableMappings(), "") << "after building";
-    std::vector<uint32_t> words = Words(1024);
+    LowVector<uint32_t> words = Words(1024);
     RunParams p = ParamsOver(words, 256, 2);
     ASSERT_EQ(RunHashProgram(program, &p), 1);
     EXPECT_EQ(p.varB, 131328u);  // 1 + 2 + ... + 512
@@ -90,7 +91,7 @@ TEST(WriteXorExecute, NoMappingIsWritableAndExecutableAroundAProgram) {
 TEST(WriteXorExecute, NoMappingIsWritableAndExecutableWhileRunning) {
     HashProgram* program = nullptr;
     ASSERT_EQ(BuildHashProgram("4 A=A^S B=B+A C=C-B", 256, 0, &program), 1);
-    std::vector<uint32_t> words = Words(256 * 64);
+    LowVector<uint32_t> words = Words(256 * 64);
     std::atomic<bool> done(false);
     std::atomic<uint32_t> scans(0);
     std::string seen;
@@ -117,7 +118,7 @@ TEST(WriteXorExecute, NoMappingIsWritableAndExecutableWhileRunning) {
 TEST(WriteXorExecute, AWriteToACodeImageFaults) {
     HashProgram* program = nullptr;
     ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, 0, &program), 1);
-    std::vector<uint32_t> words = Words(256);
+    LowVector<uint32_t> words = Words(256);
     RunParams p = ParamsOver(words, 256, 1);
     ASSERT_EQ(RunHashProgram(program, &p), 1);
     EXPECT_TRUE(WriteFaultsInChild(program->stepImage)) << "the step image is writable after a run";

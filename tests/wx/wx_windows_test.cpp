@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "program/hash_program.h"
+#include "support/low_memory.h"
 
 namespace {
 
@@ -32,14 +33,14 @@ int RefusesWrites(const void* address) {
 TEST(WriteXorExecuteWindows, ImagesAreReadExecuteAroundRuns) {
     HashProgram* program = nullptr;
     ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, 0, &program), 1);
-    std::vector<uint32_t> words(1024);
+    LowVector<uint32_t> words(1024);
     for (uint32_t i = 0; i < 1024; i++) words[i] = i + 1;
     for (uint32_t steps : {256u, 3u, 256u}) {
         RunParams p = {};
         p.paramsSize = 64;
         p.stepsPerBlock = steps;
         p.blockCount = 2;
-        p.varS = uint32_t(uintptr_t(words.data()));
+        p.varS = LowAddress(words.data());
         ASSERT_EQ(RunHashProgram(program, &p), 1);
         for (const uint8_t* at : {program->initImage, program->stepImage,
                                   program->stepImage + program->stepImageSize - 1}) {

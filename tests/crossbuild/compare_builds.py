@@ -1,0 +1,82 @@
+"""Runs the same generated formulas and files through two builds of the
+revcheck tool, the 32-bit one and the 64-bit one, and compares what they
+print: the checksum path (revcheck --host ... --json) and the compile view
+(revcheck compile --json), output and exit status, character for character.
+The 64-bit build runs the 32-bit build's code below 4 GiB, so nothing may
+differ. Formulas come from the model test's generator, over the whole
+language (the refused forms included: both builds must refuse them alike).
+
+usage: compare_builds.py TOOL REFERENCE_TOOL [--count N] [--seed N] [--workdir DIR]
+
+Exits 77 (skipped) when REFERENCE_TOOL does not exist.
+"""
+import argparse
+import os
+import random
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+from check_tool import formula  # noqa: E402
+
+SKIPPED = 77
+
+
+def run(command):
+    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    return done.returncode, done.stdout.decode("latin-1")
+
+
+def write_file(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tool")
+    parser.add_argument("reference")
+    parser.add_argument("--count", type=int, default=2000)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--workdir", default="cross-build")
+    args = parser.parse_args()
+    if not os.path.isfile(args.reference):
+        print("cross-build test skipped: no reference tool at %s (build the 32-bit preset there, "
+              "or point REVCHECK_REFERENCE_BUILD_DIR at a 32-bit build tree)" % args.reference)
+        return SKIPPED
+    rng = random.Random(args.seed)
+    os.makedirs(args.workdir, exist_ok=True)
+    failures = 0
+    compared = 0
+
+    for case in range(args.count):
+        # Files of every kind of length: none, shorter than a block, whole
+        # blocks, a remainder; words small enough to keep index sums near.
+        paths = []
+        for name in ("host", "file2", "file3"):
+            size = rng.choice([0, rng.randint(1, 1023), 1024, 2048, rng.randint(1025, 6000)])
+            if rng.random() < 0.5:
+                data = bytes(rng.getrandbits(8) for _ in range(size))
+            else:
+                data = bytes(rng.getrandbits(4) if i % 4 == 0 else 0 for i in range(size))
+            path = os.path.join(args.workdir, "%s.bin" % name)
+            write_file(path, data)
+            paths.append(path)
+        version = rng.choice([paths[1], os.path.join(args.workdir, "missing.dll")])
+        text = formula(rng, full=rng.random() < 0.5)
+        for command in (["--json", "--host", paths[0], version, paths[1], paths[2], text],
+                        ["compile", "--json", text]):
+            compared += 1
+            got = run([args.tool] + command)
+            want = run([args.reference] + command)
+            if got != want:
+                failures += 1
+                print("builds differ on %r:\n  64-bit exit %d: %s\n  32-bit exit %d: %s" % (
+                    command, got[0], got[1].strip(), want[0], want[1].strip()))
+
+    print("%d formulas, %d tool runs compared, %d differences" % (args.count, compared, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
