@@ -131,6 +131,13 @@ int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
     *out = FixedVersionInfo{};
     DWORD handle = 0;
     DWORD size = GetFileVersionInfoSizeA(path, &handle);
+#if defined(_WIN64)
+    // A size of 2 GiB or more comes only from a damaged resource (Wine, for
+    // one, then copies that much past the file and faults), and the 32-bit
+    // build can never allocate it: it is taken as no version information,
+    // so that both builds give 0 for such a file.
+    if (size >= 0x80000000u) size = 0;
+#endif
     void* buffer = AllocatePages(size);
     int found = 0;
     if (buffer != nullptr && GetFileVersionInfoA(path, handle, size, buffer)) {

@@ -1,13 +1,21 @@
-# revcheck.dll exports exactly one function, CheckRevision, by that bare name
-# (no stdcall @28 suffix, no underscore) and as ordinal 1, and imports only
-# from DLLs that every Windows machine has: no MinGW runtime DLL.
-# cmake -DLIBRARY=<revcheck.dll> -DOBJDUMP=<objdump> -P check_dll_tables.cmake
+# revcheck.dll is a DLL of its build's kind (FORMAT: pei-i386 for 32-bit
+# Windows, pei-x86-64 for 64-bit), exports exactly one function,
+# CheckRevision, by that bare name (no stdcall @28 suffix, no underscore) and
+# as ordinal 1, and imports only from DLLs that every Windows machine has: no
+# MinGW runtime DLL.
+# cmake -DLIBRARY=<revcheck.dll> -DOBJDUMP=<objdump> -DFORMAT=<format> -P check_dll_tables.cmake
 cmake_minimum_required(VERSION 3.20)
 
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY}
   OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+endif()
+
+# objdump names the format in its first lines: "revcheck.dll: file format pei-i386".
+string(REGEX MATCH "file format ([^ \t\n]+)" _ "${dump}")
+if(DEFINED FORMAT AND NOT CMAKE_MATCH_1 STREQUAL FORMAT)
+  message(FATAL_ERROR "${LIBRARY} is of the format '${CMAKE_MATCH_1}', not ${FORMAT}")
 endif()
 
 # The dump lists, after "Export Address Table -- Ordinal Base <n>", one line

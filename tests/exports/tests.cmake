@@ -9,10 +9,20 @@ if(TARGET exports_tests)
 endif()
 
 if(WIN32)
-  find_program(REVCHECK_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
+  # The toolchain's own objdump reads the DLL of its build: i386 or x86-64.
+  if(CMAKE_OBJDUMP)
+    set(REVCHECK_OBJDUMP ${CMAKE_OBJDUMP})
+  else()
+    find_program(REVCHECK_OBJDUMP NAMES i686-w64-mingw32-objdump objdump REQUIRED)
+  endif()
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(revcheck_dll_format pei-x86-64)
+  else()
+    set(revcheck_dll_format pei-i386)
+  endif()
   add_test(NAME exports_dll_tables
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:revcheck> -DOBJDUMP=${REVCHECK_OBJDUMP}
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.cmake)
+            -DFORMAT=${revcheck_dll_format} -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.cmake)
 else()
   find_program(REVCHECK_NM NAMES nm REQUIRED)
   add_test(NAME exports_so_symbols

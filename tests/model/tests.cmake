@@ -4,8 +4,9 @@
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND TARGET revcheck_tool)
   if(WIN32)
+    # The build's own Wine wrapper (wine-run, or wine64-run for 64-bit Windows).
     set(model_command ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_tool.py
-        $<TARGET_FILE:revcheck_tool> --emulator ${PROJECT_SOURCE_DIR}/scripts/wine-run --count 150)
+        $<TARGET_FILE:revcheck_tool> --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --count 150)
   else()
     set(model_command ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_tool.py
         $<TARGET_FILE:revcheck_tool> --count 2000)
