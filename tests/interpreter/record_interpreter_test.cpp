@@ -222,6 +222,35 @@ TEST(RecordInterpreter, ReportsOutOfBoundsAccessesWithoutDoingThem) {
     EXPECT_EQ(r.value[kVarW], 2u);
 }
 
+// S = 0x80000000 with index A = 0xC0000004 sums to 0x1_4000_0004. The 32-bit
+// processor wraps that to 0x40000004, inside the memory; the 64-bit builds run
+// the same code on zero-extended 64-bit registers, which form the 33-bit
+// address, outside it. The interpreter follows the build it runs in, so the
+// differential test never expects the wrapped read of a 64-bit build.
+TEST(RecordInterpreter, IndexSumsWrapOnlyInThe32BitBuild) {
+    Words m(0x40000000, {1, 2});
+    OpRecord load = Rec(Reg(kVarW), kOpMove, MemIndexed(kVarS, kVarA), 4);
+    InterpreterRegisters r = {};
+    r.value[kVarS] = 0x80000000u;
+    r.value[kVarA] = 0xC0000004u;
+    r.value[kVarW] = 0xCAFE;
+    InterpreterFault fault = {};
+    int ran = InterpretRecord(&load, &r, &m.memory, &fault);
+    if (sizeof(void*) == 8) {
+        EXPECT_EQ(ran, 0);
+        EXPECT_EQ(fault.kind, kInterpreterOutOfBounds);
+        EXPECT_EQ(r.value[kVarW], 0xCAFEu);
+    } else {
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(r.value[kVarW], 2u);
+    }
+    // A sum below 4 GiB is the same address in both.
+    r.value[kVarS] = 0x3FFFFFFCu;
+    r.value[kVarA] = 8;
+    EXPECT_EQ(InterpretRecord(&load, &r, &m.memory, &fault), 1);
+    EXPECT_EQ(r.value[kVarW], 2u);
+}
+
 TEST(RecordInterpreter, RefusesRecordsWithoutMeaning) {
     const OpRecord cases[] = {
         Rec(Reg(kVarA), kOpMove, kEmpty, 4),        // a move from nothing
