@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
 
-.PHONY: run check deps linux linux-sanitize linux-x64 windows test-linux test-linux-sanitize test-linux-x64 test-windows bench fuzz fuzz-smoke install clean
+.PHONY: run check deps linux linux-sanitize linux-x64 windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-windows test-windows-x64 bench fuzz fuzz-smoke install clean
 
 run: linux
 	@cmake --build build/linux-x86 --target sample -j $(JOBS) >/dev/null
@@ -35,6 +35,10 @@ windows:
 	@cmake --preset windows-x86 >/dev/null
 	@cmake --build build/windows-x86 -j $(JOBS)
 
+windows-x64:
+	@cmake --preset windows-x64 >/dev/null
+	@cmake --build build/windows-x64 -j $(JOBS)
+
 test-linux: linux
 	ctest --preset linux-x86 -j $(JOBS)
 
@@ -47,6 +51,11 @@ test-linux-x64: linux linux-x64
 
 test-windows: windows
 	./scripts/with-wineserver ctest --preset windows-x86 -j $(JOBS)
+
+# Under the 64-bit Wine, in its own prefix and with its own wineserver; the
+# comparison with the 32-bit tool of build/windows-x86 included.
+test-windows-x64: windows windows-x64
+	./scripts/with-wineserver64 ctest --preset windows-x64 -j $(JOBS)
 
 bench: linux
 	@./scripts/bench build/linux-x86

@@ -7,6 +7,10 @@ differ. Formulas come from the model test's generator, over the whole
 language (the refused forms included: both builds must refuse them alike).
 
 usage: compare_builds.py TOOL REFERENCE_TOOL [--count N] [--seed N] [--workdir DIR]
+                         [--emulator PROGRAM] [--reference-emulator PROGRAM]
+
+The two Windows builds run under Wine: --emulator runs TOOL (scripts/wine64-run)
+and --reference-emulator runs REFERENCE_TOOL (scripts/wine-run).
 
 Exits 77 (skipped) when REFERENCE_TOOL does not exist.
 """
@@ -27,6 +31,15 @@ def run(command):
     return done.returncode, done.stdout.decode("latin-1")
 
 
+# Wine's services start with the first program of a prefix and outlive it,
+# holding on to its output: started here first, with their output away from
+# ours, they leave every later run's output to that run alone.
+def start_wine_services(emulator):
+    if emulator:
+        subprocess.run([emulator, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=300)
+
+
 def write_file(path, data):
     with open(path, "wb") as f:
         f.write(data)
@@ -39,11 +52,17 @@ def main():
     parser.add_argument("--count", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--workdir", default="cross-build")
+    parser.add_argument("--emulator", default="")
+    parser.add_argument("--reference-emulator", default="")
     args = parser.parse_args()
     if not os.path.isfile(args.reference):
         print("cross-build test skipped: no reference tool at %s (build the 32-bit preset there, "
               "or point REVCHECK_REFERENCE_BUILD_DIR at a 32-bit build tree)" % args.reference)
         return SKIPPED
+    tool = ([args.emulator] if args.emulator else []) + [args.tool]
+    reference = ([args.reference_emulator] if args.reference_emulator else []) + [args.reference]
+    start_wine_services(args.emulator)
+    start_wine_services(args.reference_emulator)
     rng = random.Random(args.seed)
     os.makedirs(args.workdir, exist_ok=True)
     failures = 0
@@ -67,8 +86,8 @@ def main():
         for command in (["--json", "--host", paths[0], version, paths[1], paths[2], text],
                         ["compile", "--json", text]):
             compared += 1
-            got = run([args.tool] + command)
-            want = run([args.reference] + command)
+            got = run(tool + command)
+            want = run(reference + command)
             if got != want:
                 failures += 1
                 print("builds differ on %r:\n  64-bit exit %d: %s\n  32-bit exit %d: %s" % (

@@ -1,7 +1,8 @@
 # The 64-bit build against the 32-bit one: the same generated formulas and
 # files through both tools, whose --json output must be identical. The
 # 32-bit tree is found through REVCHECK_REFERENCE_BUILD_DIR (by default the
-# linux-x86 preset's directory); without it the test reports itself skipped.
+# linux-x86 preset's directory, for the 64-bit Windows build the windows-x86
+# one); without it the test reports itself skipped.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND TARGET revcheck_tool AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT WIN32)
   set(REVCHECK_REFERENCE_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/linux-x86 CACHE PATH
@@ -10,5 +11,20 @@ if(Python3_Interpreter_FOUND AND TARGET revcheck_tool AND CMAKE_SIZEOF_VOID_P EQ
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/compare_builds.py
                    $<TARGET_FILE:revcheck_tool> ${REVCHECK_REFERENCE_BUILD_DIR}/tools/revcheck
                    --count 2000 --seed 20261222 --workdir ${CMAKE_BINARY_DIR}/cross-build)
+  set_tests_properties(tool_matches_32bit_build PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+endif()
+
+# The same between the two Windows builds, each under its own Wine: the 64-bit
+# tool under wine64-run, the 32-bit one of the windows-x86 preset's directory
+# under wine-run. Every run starts a Wine process, so fewer formulas.
+if(Python3_Interpreter_FOUND AND TARGET revcheck_tool AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND WIN32)
+  set(REVCHECK_REFERENCE_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/windows-x86 CACHE PATH
+      "A 32-bit build tree whose tool the cross-build test compares with")
+  add_test(NAME tool_matches_32bit_build
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/compare_builds.py
+                   $<TARGET_FILE:revcheck_tool> ${REVCHECK_REFERENCE_BUILD_DIR}/tools/revcheck.exe
+                   --emulator ${CMAKE_CROSSCOMPILING_EMULATOR}
+                   --reference-emulator ${PROJECT_SOURCE_DIR}/scripts/wine-run
+                   --count 150 --seed 20261222 --workdir ${CMAKE_BINARY_DIR}/cross-build)
   set_tests_properties(tool_matches_32bit_build PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
 endif()
