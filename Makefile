@@ -13,7 +13,7 @@ run: linux
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
 
-check: deps test-linux test-linux-sanitize test-linux-x64 test-windows fuzz-smoke
+check: deps test-linux test-linux-sanitize test-linux-x64 test-windows test-windows-x64 fuzz-smoke
 	@echo "make check: all tests passed"
 
 deps:
