@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,11 +76,14 @@ std::string MadeFile(const std::string& path, const void* data, uint32_t size) {
 
 }  // namespace
 
+// The runner takes 32-bit addresses: in the 64-bit build the buffer lies
+// below 4 GiB (MAP_32BIT), page-aligned as every mapping is.
 const uint32_t* BenchBuffer() {
     static uint32_t* words = nullptr;
     if (!words) {
-        void* p = nullptr;
-        if (posix_memalign(&p, 4096, kBigFileSize) != 0) abort();
+        int low = sizeof(void*) == 8 ? MAP_32BIT : 0;
+        void* p = mmap(nullptr, kBigFileSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | low, -1, 0);
+        if (p == MAP_FAILED) abort();
         words = static_cast<uint32_t*>(p);
         FillWords(words, kBigFileSize / 4);
     }

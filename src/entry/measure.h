@@ -11,7 +11,10 @@
 // neither D nor T (stepFormula is looked at upper-cased) and its records only
 // read through S, without an index (stepReach: bits of kReach*). D and T are 0
 // during a revision check and the view is read-only, so any other access
-// would crash the host or read memory that is not the file's.
+// would crash the host or read memory that is not the file's. In the 64-bit
+// builds an index form would also differ from the 32-bit build: [esi+ecx]
+// adds two 64-bit registers there, a 33-bit sum where the 32-bit processor
+// wraps modulo 2^32 (run.cpp); refusing it keeps the checksums identical.
 int IsConfinedToView(const char* stepFormula, uint32_t stepReach);
 
 // Runs program over the whole 1024-byte blocks of the file at path, carrying
