@@ -43,11 +43,12 @@ int MakePagesWritable(void* address, uint32_t size) {
 // The generated code forms its addresses with 32-bit operations, so the code
 // images and the file views it reads must lie below 4 GiB. Windows offers no
 // such flag to VirtualAlloc or MapViewOfFile: the address space is searched
-// with VirtualQuery for a free range, and the pages are placed there. Another
-// thread can take the range between the search and the placement; the search
-// then goes on past it, a few times at most.
+// with VirtualQuery for a free range, and the pages are placed there. The
+// placement can still fail at a range that the search found: another thread
+// may take it in between, and Wine shows some ranges free that hold memory of
+// its own. The search then goes on past that range, up to 4 GiB, so that a
+// placement fails only where no range below 4 GiB takes it.
 constexpr uint64_t kLowLimit = uint64_t(1) << 32;
-constexpr int kPlacementAttempts = 8;
 
 static uint64_t AllocationGranularity() {
     SYSTEM_INFO system;
@@ -82,28 +83,23 @@ static int FindFreeRangeBelow4GiB(uint64_t from, uint64_t size, uint64_t* addres
 }
 
 // Committed, zero-filled, read-write pages below 4 GiB.
+// Every step of the loop starts one allocation unit further on, so it ends.
 static void* AllocatePagesBelow4GiB(uint32_t size) {
-    uint64_t from = 0;
-    for (int attempt = 0; attempt < kPlacementAttempts; attempt++) {
-        uint64_t at;
-        if (!FindFreeRangeBelow4GiB(from, size, &at)) return nullptr;
+    uint64_t at;
+    for (uint64_t from = 0; FindFreeRangeBelow4GiB(from, size, &at); from = at + AllocationGranularity()) {
         void* pages = VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_RESERVE | MEM_COMMIT,
                                    PAGE_READWRITE);
         if (pages != nullptr) return pages;
-        from = at + AllocationGranularity();  // taken meanwhile: look further on
     }
     return nullptr;
 }
 
 // A read-only view of the whole mapping (size bytes) below 4 GiB.
 static void* MapViewBelow4GiB(HANDLE mapping, uint64_t size) {
-    uint64_t from = 0;
-    for (int attempt = 0; attempt < kPlacementAttempts; attempt++) {
-        uint64_t at;
-        if (!FindFreeRangeBelow4GiB(from, size, &at)) return nullptr;
+    uint64_t at;
+    for (uint64_t from = 0; FindFreeRangeBelow4GiB(from, size, &at); from = at + AllocationGranularity()) {
         void* view = MapViewOfFileEx(mapping, FILE_MAP_READ, 0, 0, 0, reinterpret_cast<void*>(at));
         if (view != nullptr) return view;
-        from = at + AllocationGranularity();
     }
     return nullptr;
 }
