@@ -79,11 +79,29 @@ void ReserveFreeParts(uint64_t at, uint64_t size) {
 constexpr uint64_t k256MiB = uint64_t(1) << 28;  // the first address the fallback tries
 constexpr uint64_t k2GiB = uint64_t(1) << 31;    // the end of MAP_32BIT's range
 
+// 1 when 64 KiB can be placed at one of the fallback's addresses from 2 GiB
+// up to 4 GiB (given back at once).
+bool HasRoomAbove2GiB() {
+    for (uint64_t at = k2GiB; at < k4GiB; at += uint64_t(1) << 26) {
+        void* got = mmap(reinterpret_cast<void*>(uintptr_t(at)), 65536, PROT_NONE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
+        if (got == MAP_FAILED) continue;
+        munmap(got, 65536);
+        if (got == reinterpret_cast<void*>(uintptr_t(at))) return true;
+    }
+    return false;
+}
+
+constexpr int kNoRoom = 77;
+
 TEST(PlacementLinux, FullLowRangeFallsBackToFreeAddressesAndNeverReplaces) {
     if (sizeof(void*) == 4) GTEST_SKIP() << "every address of the 32-bit build is below 4 GiB";
     std::string path = TestScratchDirectory("placement-full") + "/data.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(8192, 3)));
     int status = InChild([&path]() {
+        // The fallback needs room between 2 and 4 GiB, which a process may
+        // not have (the address sanitizer keeps its shadow memory there).
+        if (!HasRoomAbove2GiB()) return kNoRoom;
         // A page of our own at the first address the fallback tries, which
         // must keep its content; then the first 2 GiB full, so that
         // MAP_32BIT finds no room.
@@ -123,6 +141,7 @@ TEST(PlacementLinux, FullLowRangeFallsBackToFreeAddressesAndNeverReplaces) {
         ReleasePages(anywhere, 4096);
         return 0;
     });
+    if (status == kNoRoom) GTEST_SKIP() << "nothing is free between 2 and 4 GiB in this process";
     EXPECT_EQ(status, 0) << "the step that failed is numbered in the test";
 }
 
