@@ -105,8 +105,8 @@ static void* MapViewBelow4GiB(HANDLE mapping, uint64_t size) {
 }
 #endif
 
-// Pages for code images. The images reach each other and BlockStub's
-// trampoline with 32-bit jumps, and the code forms 32-bit addresses: in the
+// Pages for code images. The images reach each other and the step image's
+// stub jump with 32-bit jumps, and the code forms 32-bit addresses: in the
 // 64-bit build they lie below 4 GiB; in the 32-bit build every address does.
 void* AllocateCodePages(uint32_t size) {
     if (InjectFault(kAllocatePages)) return nullptr;
