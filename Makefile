@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
 
-.PHONY: run check deps linux linux-sanitize linux-x64 windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-windows test-windows-x64 bench fuzz fuzz-smoke install clean
+.PHONY: run check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 bench fuzz fuzz-smoke install clean
 
 run: linux
 	@cmake --build build/linux-x86 --target sample -j $(JOBS) >/dev/null
@@ -13,7 +13,7 @@ run: linux
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
 
-check: deps test-linux test-linux-sanitize test-linux-x64 test-windows test-windows-x64 fuzz-smoke
+check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 fuzz-smoke
 	@echo "make check: all tests passed"
 
 deps:
@@ -30,6 +30,10 @@ linux-sanitize:
 linux-x64:
 	@cmake --preset linux-x64 >/dev/null
 	@cmake --build build/linux-x64 -j $(JOBS)
+
+linux-x64-sanitize:
+	@cmake --preset linux-x64-sanitize >/dev/null
+	@cmake --build build/linux-x64-sanitize -j $(JOBS)
 
 windows:
 	@cmake --preset windows-x86 >/dev/null
@@ -48,6 +52,9 @@ test-linux-sanitize: linux-sanitize
 # The 64-bit tests include the comparison with the 32-bit tool of build/linux-x86.
 test-linux-x64: linux linux-x64
 	ctest --preset linux-x64 -j $(JOBS)
+
+test-linux-x64-sanitize: linux linux-x64-sanitize
+	ctest --preset linux-x64-sanitize -j $(JOBS)
 
 test-windows: windows
 	./scripts/with-wineserver ctest --preset windows-x86 -j $(JOBS)
