@@ -6,6 +6,8 @@
 
 // jmp qword ptr [rip+0]: the 8-byte target follows the instruction.
 static const uint8_t kJumpThroughNextQuad[6] = {0xFF, 0x25, 0x00, 0x00, 0x00, 0x00};
+static_assert(!kWideAddresses || kStubJumpSize == sizeof kJumpThroughNextQuad + sizeof(uint64_t),
+              "the stub jump is the instruction and its 8-byte target");
 
 void WriteStubJump(uint8_t* at) {
     if (!kWideAddresses) return;
