@@ -8,7 +8,8 @@
 
 // ---- Pages -------------------------------------------------------------
 // Committed, zero-filled, readable and writable pages; null on failure. Every
-// allocation is released on its own, with the size it was allocated with.
+// allocation is released on its own, with the size it was allocated with;
+// released one-page allocations may be handed out again (zero-filled).
 void* AllocatePages(uint32_t size);
 void ReleasePages(void* address, uint32_t size);
 // Code memory is never writable and executable at once: pages are switched
@@ -16,11 +17,15 @@ void ReleasePages(void* address, uint32_t size);
 int MakePagesExecutable(void* address, uint32_t size);
 int MakePagesWritable(void* address, uint32_t size);
 // Pages for code images: as AllocatePages (counted and failed as the same
-// operation, released with ReleasePages), and in the 64-bit builds placed
-// below 4 GiB. The images reach each other with 32-bit relative jumps, and
-// the runner refuses images that lie higher. A placement never replaces an
-// existing mapping: where no free range is low enough, the result is null.
+// operation), and in the 64-bit builds placed below 4 GiB. The images reach
+// each other with 32-bit relative jumps, and the runner refuses images that
+// lie higher. A placement never replaces an existing mapping: where no free
+// range is low enough, the result is null.
 void* AllocateCodePages(uint32_t size);
+// Releases code pages. They go back to the system, never to the cache of
+// released data pages that AllocatePages draws on: they may have been
+// executable.
+void ReleaseCodePages(void* address, uint32_t size);
 
 // ---- Version resource -----------------------------------------------------
 // The fixed version information of a file's version resource, as the root

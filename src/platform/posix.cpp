@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/faults.h"
+#include "platform/page_cache.h"
 #include "platform/pe_version.h"
 #include "platform/platform.h"
 
@@ -21,8 +22,11 @@
 void* AllocatePages(uint32_t size) {
     if (InjectFault(kAllocatePages)) return nullptr;
     if (size == 0) return nullptr;  // as VirtualAlloc, a size of 0 fails
-    void* pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages == MAP_FAILED) return nullptr;
+    void* pages = size <= kCachedPageSize ? TakeCachedPage() : nullptr;
+    if (pages == nullptr) {
+        pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) return nullptr;
+    }
     platformFaults.livePages++;
     return pages;
 }
@@ -83,6 +87,12 @@ void* AllocateCodePages(uint32_t size) {
 
 void ReleasePages(void* address, uint32_t size) {
     // Callers release the result of a failed allocation too: nothing to do.
+    if (address == nullptr) return;
+    if (size > kCachedPageSize || !KeepReleasedPage(address)) munmap(address, size);
+    platformFaults.livePages--;
+}
+
+void ReleaseCodePages(void* address, uint32_t size) {
     if (address == nullptr) return;
     munmap(address, size);
     platformFaults.livePages--;

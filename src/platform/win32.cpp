@@ -5,13 +5,15 @@
 #include <windows.h>
 
 #include "platform/faults.h"
+#include "platform/page_cache.h"
 #include "platform/platform.h"
 
 // ---- Pages -------------------------------------------------------------
 
 void* AllocatePages(uint32_t size) {
     if (InjectFault(kAllocatePages)) return nullptr;
-    void* pages = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    void* pages = size != 0 && size <= kCachedPageSize ? TakeCachedPage() : nullptr;
+    if (pages == nullptr) pages = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
     if (pages != nullptr) platformFaults.livePages++;
     return pages;
 }
@@ -19,7 +21,15 @@ void* AllocatePages(uint32_t size) {
 // The result of a failed allocation (null) is released too: VirtualFree
 // refuses it, and the result is ignored.
 void ReleasePages(void* address, uint32_t size) {
-    (void)size;  // MEM_RELEASE frees the whole allocation
+    // MEM_RELEASE frees the whole allocation, whatever its size.
+    if (address == nullptr || size > kCachedPageSize || !KeepReleasedPage(address)) {
+        VirtualFree(address, 0, MEM_RELEASE);
+    }
+    if (address != nullptr) platformFaults.livePages--;
+}
+
+void ReleaseCodePages(void* address, uint32_t size) {
+    (void)size;
     VirtualFree(address, 0, MEM_RELEASE);
     if (address != nullptr) platformFaults.livePages--;
 }

@@ -145,11 +145,11 @@ void FreeHashProgram(HashProgram* program) {
         return;
     }
     if (program->initImage != nullptr) {
-        ReleasePages(program->initImage, program->initImageSize);
+        ReleaseCodePages(program->initImage, program->initImageSize);
         program->initImage = nullptr;
     }
     if (program->stepImage != nullptr) {
-        ReleasePages(program->stepImage, program->stepImageSize + kStubJumpSize);
+        ReleaseCodePages(program->stepImage, program->stepImageSize + kStubJumpSize);
         program->stepImage = nullptr;
     }
     // Cut the program out of the registry where a link holds it; a program

@@ -38,7 +38,7 @@ TEST(Pages, SizeZeroFailsAndNullIsReleasedQuietly) {
 const uint8_t kReturn42[] = {0xB8, 0x2A, 0x00, 0x00, 0x00, 0xC3};
 
 TEST(Pages, ExecutableAfterTheSwitchAndWritableAgain) {
-    uint8_t* pages = static_cast<uint8_t*>(AllocatePages(4096));
+    uint8_t* pages = static_cast<uint8_t*>(AllocateCodePages(4096));
     ASSERT_NE(nullptr, pages);
     memcpy(pages, kReturn42, sizeof kReturn42);
     ASSERT_EQ(1, MakePagesExecutable(pages, 4096));
@@ -48,7 +48,33 @@ TEST(Pages, ExecutableAfterTheSwitchAndWritableAgain) {
     pages[1] = 7;  // mov eax, 7
     ASSERT_EQ(1, MakePagesExecutable(pages, 4096));
     EXPECT_EQ(7, code());
-    ReleasePages(pages, 4096);
+    ReleaseCodePages(pages, 4096);
+    EXPECT_EQ(0, platformFaults.livePages);
+}
+
+// Released one-page allocations come back zero-filled, and pages that have
+// held code never come back as data pages.
+TEST(Pages, ReusedPagesAreZeroFilledAndCodePagesAreNotReused) {
+    uint8_t* data = static_cast<uint8_t*>(AllocatePages(4096));
+    ASSERT_NE(nullptr, data);
+    memset(data, 0xAB, 4096);
+    ReleasePages(data, 4096);
+    uint8_t* again = static_cast<uint8_t*>(AllocatePages(100));
+    ASSERT_NE(nullptr, again);
+    for (uint32_t i = 0; i < 4096; i++) ASSERT_EQ(0, again[i]) << "byte " << i;
+    ReleasePages(again, 100);
+
+    uint8_t* code = static_cast<uint8_t*>(AllocateCodePages(4096));
+    ASSERT_NE(nullptr, code);
+    memcpy(code, kReturn42, sizeof kReturn42);
+    ASSERT_EQ(1, MakePagesExecutable(code, 4096));
+    ReleaseCodePages(code, 4096);
+    for (int i = 0; i < 8; i++) {
+        uint8_t* page = static_cast<uint8_t*>(AllocatePages(4096));
+        ASSERT_NE(nullptr, page);
+        page[0] = 1;  // writable, whichever page it is
+        ReleasePages(page, 4096);
+    }
     EXPECT_EQ(0, platformFaults.livePages);
 }
 
