@@ -4,11 +4,15 @@
 JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
+MAKEFLAGS += --no-print-directory
 
 .PHONY: run check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 bench fuzz fuzz-smoke install clean
 
-run: linux
-	@cmake --build build/linux-x86 --target sample -j $(JOBS) >/dev/null
+# The build's own output goes to build/run-build.log, shown only when it fails.
+run: deps
+	@cmake --preset linux-x86 >/dev/null
+	@cmake --build build/linux-x86 --target revcheck_tool sample -j $(JOBS) >build/run-build.log 2>&1 \
+	  || { cat build/run-build.log; exit 1; }
 	@sample=build/linux-x86/sample; \
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
