@@ -69,12 +69,12 @@ test-windows-x64: windows windows-x64
 	./scripts/with-wineserver64 ctest --preset windows-x64 -j $(JOBS)
 
 # The 32-bit build's table, then the 64-bit build's (the same code, run below 4 GiB).
-bench: linux linux-x64
+bench: deps linux linux-x64
 	@./scripts/bench build/linux-x86
 	@./scripts/bench build/linux-x64
 
 # FUZZ_SECONDS per fuzz target and for the differential test (default 600).
-fuzz:
+fuzz: deps
 	@./scripts/fuzz $(FUZZ_SECONDS)
 
 # Each fuzz target for a few seconds, and its kept crash inputs replayed.
