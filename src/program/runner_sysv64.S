@@ -19,17 +19,12 @@
 // System V preserves rbx, rbp and r12 to r15 for the caller. The generated
 // code writes only eax, ebx, ecx, edx, esi, edi and ebp (the encoder emits no
 // REX prefix, so r8 to r15 are out of its reach): rbx and rbp are saved here,
-// r12 to r15 are never touched, and r8 carries the pointers of this file.
+// r12 to r15 are never touched, and r8 and r10 carry the pointers and
+// counts of this file.
 
 #include "compiler/registers.h"
 #include "program/runner.h"
-
-#define D REGISTER_OF_D
-#define S REGISTER_OF_S
-#define T REGISTER_OF_T
-#define A REGISTER_OF_A
-#define B REGISTER_OF_B
-#define C REGISTER_OF_C
+#include "program/runner_x64.inc"
 
         .intel_syntax noprefix
         .text
@@ -45,21 +40,8 @@ EnterHashProgram:
         push    rbp
         push    rbx
         mov     r8, rsi                             // params
-        push    r8
-        mov     r9d, dword ptr [r8 + PARAMS_STRIDE_D]
-        push    r9
-        mov     r9d, dword ptr [r8 + PARAMS_STRIDE_S]
-        push    r9
-        mov     r9d, dword ptr [r8 + PARAMS_BLOCK_COUNT]
-        push    r9
-        push    qword ptr [rdi + PROGRAM_ENTRY]
-        // 32-bit loads: the upper halves of the registers become 0.
-        mov     D, dword ptr [r8 + PARAMS_VAR_D]
-        mov     S, dword ptr [r8 + PARAMS_VAR_S]
-        mov     T, dword ptr [r8 + PARAMS_VAR_T]
-        mov     A, dword ptr [r8 + PARAMS_VAR_A]
-        mov     B, dword ptr [r8 + PARAMS_VAR_B]
-        mov     C, dword ptr [r8 + PARAMS_VAR_C]
+        PUSH_RUN_STATE rdi, r8
+        LOAD_VARIABLES r8
         jmp     qword ptr [rsp + RUN_STATE_ENTRY]
         .size EnterHashProgram, . - EnterHashProgram
 
@@ -69,22 +51,12 @@ EnterHashProgram:
         .type BlockStub, @function
         .p2align 4
 BlockStub:
-        dec     dword ptr [rsp + RUN_STATE_BLOCKS_LEFT]
-        jz      LeaveHashProgram
-        // 32-bit additions: S and D wrap modulo 2^32 as in the 32-bit build,
-        // and their upper halves stay 0.
-        add     S, dword ptr [rsp + RUN_STATE_STRIDE_S]
-        add     D, dword ptr [rsp + RUN_STATE_STRIDE_D]
-        jmp     qword ptr [rsp + RUN_STATE_ENTRY]
+        NEXT_BLOCK LeaveHashProgram
 
 // The exit: drop the run state, hand A, B and C back (C before rbx is
 // restored, since C lives in its lower half), restore rbx and rbp, return 1.
 LeaveHashProgram:
-        mov     r8, qword ptr [rsp + RUN_STATE_PARAMS]
-        add     rsp, RUN_STATE_SIZE
-        mov     dword ptr [r8 + PARAMS_VAR_A], A
-        mov     dword ptr [r8 + PARAMS_VAR_B], B
-        mov     dword ptr [r8 + PARAMS_VAR_C], C
+        STORE_RESULTS
         pop     rbx
         pop     rbp
         mov     eax, 1

@@ -22,18 +22,13 @@
 // ecx, edx, esi, edi and ebp (the encoder emits no REX prefix, so r8 to r15
 // are out of its reach, and it has no vector instructions): rbx, rbp, rsi and
 // rdi are saved here, r12 to r15 and the xmm registers are never touched, and
-// r8 and r9, which the convention lets a function change, carry the pointers
-// of this file. Nothing here calls a function, so no shadow space is needed.
+// r8, r9 and r10, which the convention lets a function change, carry the
+// pointers and counts of this file. Nothing here calls a function, so no
+// shadow space is needed.
 
 #include "compiler/registers.h"
 #include "program/runner.h"
-
-#define D REGISTER_OF_D
-#define S REGISTER_OF_S
-#define T REGISTER_OF_T
-#define A REGISTER_OF_A
-#define B REGISTER_OF_B
-#define C REGISTER_OF_C
+#include "program/runner_x64.inc"
 
         .intel_syntax noprefix
         .text
@@ -52,22 +47,8 @@ EnterHashProgram:
         push    rdi
         mov     r8, rdx                             // params
         mov     r9, rcx                             // program
-        push    r8
-        mov     eax, dword ptr [r8 + PARAMS_STRIDE_D]
-        push    rax
-        mov     eax, dword ptr [r8 + PARAMS_STRIDE_S]
-        push    rax
-        mov     eax, dword ptr [r8 + PARAMS_BLOCK_COUNT]
-        push    rax
-        push    qword ptr [r9 + PROGRAM_ENTRY]
-        // 32-bit loads: the upper halves of the registers become 0. W (eax)
-        // holds no defined value on entry.
-        mov     D, dword ptr [r8 + PARAMS_VAR_D]
-        mov     S, dword ptr [r8 + PARAMS_VAR_S]
-        mov     T, dword ptr [r8 + PARAMS_VAR_T]
-        mov     A, dword ptr [r8 + PARAMS_VAR_A]
-        mov     B, dword ptr [r8 + PARAMS_VAR_B]
-        mov     C, dword ptr [r8 + PARAMS_VAR_C]
+        PUSH_RUN_STATE r9, r8
+        LOAD_VARIABLES r8
         jmp     qword ptr [rsp + RUN_STATE_ENTRY]
 
 // Reached from every step image's stub jump; never called.
@@ -75,23 +56,13 @@ EnterHashProgram:
         .def BlockStub; .scl 2; .type 32; .endef
         .p2align 4
 BlockStub:
-        dec     dword ptr [rsp + RUN_STATE_BLOCKS_LEFT]
-        jz      LeaveHashProgram
-        // 32-bit additions: S and D wrap modulo 2^32 as in the 32-bit build,
-        // and their upper halves stay 0.
-        add     S, dword ptr [rsp + RUN_STATE_STRIDE_S]
-        add     D, dword ptr [rsp + RUN_STATE_STRIDE_D]
-        jmp     qword ptr [rsp + RUN_STATE_ENTRY]
+        NEXT_BLOCK LeaveHashProgram
 
 // The exit: drop the run state, hand A, B and C back (C before rbx is
 // restored, since C lives in its lower half), restore rdi, rsi, rbx and
 // rbp, return 1.
 LeaveHashProgram:
-        mov     r8, qword ptr [rsp + RUN_STATE_PARAMS]
-        add     rsp, RUN_STATE_SIZE
-        mov     dword ptr [r8 + PARAMS_VAR_A], A
-        mov     dword ptr [r8 + PARAMS_VAR_B], B
-        mov     dword ptr [r8 + PARAMS_VAR_C], C
+        STORE_RESULTS
         pop     rdi
         pop     rsi
         pop     rbx

@@ -9,6 +9,7 @@
 // 32 r12, 64 r13, 128 r14, 256 r15; 0 when all came back.
 
 #include "register_marks.h"
+#include "register_checks.inc"
 
         .intel_syntax noprefix
         .text
@@ -39,39 +40,15 @@ CallWithMarkedRegisters:
         call    rax
         mov     edx, eax                        // the runner's result
         xor     eax, eax
-        movabs  rcx, MARK_RBX
-        cmp     rbx, rcx
-        je      HarnessRbpCheck
-        or      eax, 1
-HarnessRbpCheck:
-        movabs  rcx, MARK_RBP
-        cmp     rbp, rcx
-        je      HarnessR12Check
-        or      eax, 8
-HarnessR12Check:
-        movabs  rcx, MARK_R12
-        cmp     r12, rcx
-        je      HarnessR13Check
-        or      eax, 32
-HarnessR13Check:
-        movabs  rcx, MARK_R13
-        cmp     r13, rcx
-        je      HarnessR14Check
-        or      eax, 64
-HarnessR14Check:
-        movabs  rcx, MARK_R14
-        cmp     r14, rcx
-        je      HarnessR15Check
-        or      eax, 128
-HarnessR15Check:
-        movabs  rcx, MARK_R15
-        cmp     r15, rcx
-        je      HarnessRspCheck
-        or      eax, 256
-HarnessRspCheck:
+        CHECK_MARK rbx, MARK_RBX, CHANGED_EBX
+        CHECK_MARK rbp, MARK_RBP, CHANGED_EBP
+        CHECK_MARK r12, MARK_R12, CHANGED_R12
+        CHECK_MARK r13, MARK_R13, CHANGED_R13
+        CHECK_MARK r14, MARK_R14, CHANGED_R14
+        CHECK_MARK r15, MARK_R15, CHANGED_R15
         cmp     rsp, qword ptr [rsp]
         je      HarnessDone
-        or      eax, 16
+        or      eax, CHANGED_ESP
 HarnessDone:
         add     rsp, 16
         pop     rcx

@@ -11,6 +11,7 @@
 // 16 rsp, 32 r12, 64 r13, 128 r14, 256 r15; 0 when all came back.
 
 #include "register_marks.h"
+#include "register_checks.inc"
 
 // rsi and rdi, which only this convention preserves. Both halves nonzero, as
 // the other marks, so that a runner which gives back only the lower half is
@@ -54,49 +55,17 @@ CallWithMarkedRegisters:
         add     rsp, 32
         mov     edx, eax                        // the runner's result
         xor     eax, eax
-        movabs  rcx, MARK_RBX
-        cmp     rbx, rcx
-        je      HarnessRsiCheck
-        or      eax, 1
-HarnessRsiCheck:
-        movabs  rcx, MARK_RSI_WIN64
-        cmp     rsi, rcx
-        je      HarnessRdiCheck
-        or      eax, 2
-HarnessRdiCheck:
-        movabs  rcx, MARK_RDI_WIN64
-        cmp     rdi, rcx
-        je      HarnessRbpCheck
-        or      eax, 4
-HarnessRbpCheck:
-        movabs  rcx, MARK_RBP
-        cmp     rbp, rcx
-        je      HarnessR12Check
-        or      eax, 8
-HarnessR12Check:
-        movabs  rcx, MARK_R12
-        cmp     r12, rcx
-        je      HarnessR13Check
-        or      eax, 32
-HarnessR13Check:
-        movabs  rcx, MARK_R13
-        cmp     r13, rcx
-        je      HarnessR14Check
-        or      eax, 64
-HarnessR14Check:
-        movabs  rcx, MARK_R14
-        cmp     r14, rcx
-        je      HarnessR15Check
-        or      eax, 128
-HarnessR15Check:
-        movabs  rcx, MARK_R15
-        cmp     r15, rcx
-        je      HarnessRspCheck
-        or      eax, 256
-HarnessRspCheck:
+        CHECK_MARK rbx, MARK_RBX, CHANGED_EBX
+        CHECK_MARK rsi, MARK_RSI_WIN64, CHANGED_ESI
+        CHECK_MARK rdi, MARK_RDI_WIN64, CHANGED_EDI
+        CHECK_MARK rbp, MARK_RBP, CHANGED_EBP
+        CHECK_MARK r12, MARK_R12, CHANGED_R12
+        CHECK_MARK r13, MARK_R13, CHANGED_R13
+        CHECK_MARK r14, MARK_R14, CHANGED_R14
+        CHECK_MARK r15, MARK_R15, CHANGED_R15
         cmp     rsp, qword ptr [rsp]
         je      HarnessDone
-        or      eax, 16
+        or      eax, CHANGED_ESP
 HarnessDone:
         add     rsp, 16
         pop     rcx

@@ -19,24 +19,34 @@
 #define MARK_R14 0x1414000514141414
 #define MARK_R15 0x1515000615151515
 
+// The bits of the harnesses' mask: which register came back different. The
+// 64-bit harnesses report rbx, rsi, rdi, rbp and the stack pointer under the
+// 32-bit names and r12 to r15 in bits of their own.
+#define CHANGED_EBX 1
+#define CHANGED_ESI 2
+#define CHANGED_EDI 4
+#define CHANGED_EBP 8
+#define CHANGED_ESP 16
+#define CHANGED_R12 32
+#define CHANGED_R13 64
+#define CHANGED_R14 128
+#define CHANGED_R15 256
+
 #ifndef __ASSEMBLER__
 #include <stdint.h>
 
 #include "program/hash_program.h"
 
-// The bits of the harness's mask: which register came back different. The
-// 64-bit harness reports rbx, rbp and the stack pointer under the 32-bit
-// names and r12 to r15 in bits of their own.
 enum : uint32_t {
-    kChangedEbx = 1,
-    kChangedEsi = 2,
-    kChangedEdi = 4,
-    kChangedEbp = 8,
-    kChangedEsp = 16,
-    kChangedR12 = 32,
-    kChangedR13 = 64,
-    kChangedR14 = 128,
-    kChangedR15 = 256,
+    kChangedEbx = CHANGED_EBX,
+    kChangedEsi = CHANGED_ESI,
+    kChangedEdi = CHANGED_EDI,
+    kChangedEbp = CHANGED_EBP,
+    kChangedEsp = CHANGED_ESP,
+    kChangedR12 = CHANGED_R12,
+    kChangedR13 = CHANGED_R13,
+    kChangedR14 = CHANGED_R14,
+    kChangedR15 = CHANGED_R15,
 };
 
 typedef int (*RunFunction)(HashProgram* program, RunParams* params);
