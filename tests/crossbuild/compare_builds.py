@@ -17,27 +17,13 @@ Exits 77 (skipped) when REFERENCE_TOOL does not exist.
 import argparse
 import os
 import random
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
 from check_tool import formula  # noqa: E402
+from tool_runs import run_tool, start_wine_services  # noqa: E402
 
 SKIPPED = 77
-
-
-def run(command):
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-    return done.returncode, done.stdout.decode("latin-1")
-
-
-# Wine's services start with the first program of a prefix and outlive it,
-# holding on to its output: started here first, with their output away from
-# ours, they leave every later run's output to that run alone.
-def start_wine_services(emulator):
-    if emulator:
-        subprocess.run([emulator, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=300)
 
 
 def write_file(path, data):
@@ -86,8 +72,8 @@ def main():
         for command in (["--json", "--host", paths[0], version, paths[1], paths[2], text],
                         ["compile", "--json", text]):
             compared += 1
-            got = run(tool + command)
-            want = run(reference + command)
+            got = run_tool(tool + command, bool(args.emulator))
+            want = run_tool(reference + command, bool(args.reference_emulator))
             if got != want:
                 failures += 1
                 print("builds differ on %r:\n  64-bit exit %d: %s\n  32-bit exit %d: %s" % (

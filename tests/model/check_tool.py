@@ -9,11 +9,11 @@ import argparse
 import json
 import os
 import random
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import formula_model as model  # noqa: E402
+from tool_runs import run_tool, start_wine_services  # noqa: E402
 
 
 def operand(rng, full):
@@ -69,13 +69,14 @@ def formula(rng, full):
     return text
 
 
-def run(command):
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
-    out = done.stdout.decode("latin-1").strip()
+def run(command, emulated):
+    """The exit code and the JSON object the tool printed last (None if none)."""
+    code, out = run_tool(command, emulated)
+    lines = [line for line in out.splitlines() if line.startswith("{")]
     try:
-        return done.returncode, json.loads(out.splitlines()[-1]) if out else None
-    except (ValueError, IndexError):
-        return done.returncode, None
+        return code, json.loads(lines[-1]) if lines else None
+    except ValueError:
+        return code, None
 
 
 def main():
@@ -88,6 +89,8 @@ def main():
     args = parser.parse_args()
     rng = random.Random(args.seed)
     prefix = [args.emulator] if args.emulator else []
+    emulated = bool(args.emulator)
+    start_wine_services(args.emulator)
     os.makedirs(args.workdir, exist_ok=True)
     failures = 0
     compiled = 0
@@ -107,7 +110,7 @@ def main():
             paths.append(path)
         want = model.check_revision(text, datas)
         code, got = run(prefix + [args.tool, "--json", "--host", paths[0],
-                                  os.path.join(args.workdir, "missing.dll"), paths[1], paths[2], text])
+                                  os.path.join(args.workdir, "missing.dll"), paths[1], paths[2], text], emulated)
         if got is None or got.get("result") != want[0] or \
                 (want[0] and [got.get(k) for k in ("a", "b", "c")] !=
                  ["0x%08X" % v for v in want[1:]]) or (want[0] and code != 0) or (not want[0] and code != 1):
@@ -124,7 +127,7 @@ def main():
             records = [model.describe(r) for r in model.compile_formula(upper)] if len(step) <= 255 else None
         except model.CompileError:
             records = None
-        code, got = run(prefix + [args.tool, "compile", "--json", text])
+        code, got = run(prefix + [args.tool, "compile", "--json", text], emulated)
         if records is None:
             ok = got is not None and got.get("result") == 0
         else:
