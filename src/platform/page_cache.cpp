@@ -6,8 +6,21 @@
 // Enough for the records of a long formula; at most 256 KiB held back.
 constexpr uint32_t kCachedPageLimit = 64;
 
+// Two programs' images (an init and a step image each). A step image of 256
+// copies of the longest step code is 64 pages and a little more; larger
+// allocations go back to the system. At most about 1.1 MiB held back.
+constexpr uint32_t kCachedCodeLimit = 4;
+constexpr uint32_t kCachedCodePagesMost = 72;
+
+struct KeptCode {
+    void* address;
+    uint32_t pages;
+};
+
 static void* cachedPages[kCachedPageLimit];
 static uint32_t cachedPageCount;
+static KeptCode cachedCode[kCachedCodeLimit];
+static uint32_t cachedCodeCount;
 // Most calls come in under the library's lock, but the platform layer is
 // used directly too (by the tool and the tests): a spin lock keeps the cache
 // whole whoever calls.
@@ -32,6 +45,36 @@ int KeepReleasedPage(void* page) {
     LockCache();
     int kept = cachedPageCount < kCachedPageLimit;
     if (kept) cachedPages[cachedPageCount++] = page;
+    UnlockCache();
+    return kept;
+}
+
+static uint32_t PageCount(uint32_t size) {
+    return static_cast<uint32_t>((uint64_t(size) + kCachedPageSize - 1) / kCachedPageSize);
+}
+
+void* TakeCachedCodePages(uint32_t size) {
+    uint32_t pages = PageCount(size);
+    void* address = nullptr;
+    LockCache();
+    for (uint32_t i = 0; i < cachedCodeCount; i++) {
+        if (cachedCode[i].pages == pages) {
+            address = cachedCode[i].address;
+            cachedCode[i] = cachedCode[--cachedCodeCount];
+            break;
+        }
+    }
+    UnlockCache();
+    if (address != nullptr) memset(address, 0, size_t(pages) * kCachedPageSize);
+    return address;
+}
+
+int KeepReleasedCodePages(void* address, uint32_t size) {
+    uint32_t pages = PageCount(size);
+    if (pages == 0 || pages > kCachedCodePagesMost) return 0;
+    LockCache();
+    int kept = cachedCodeCount < kCachedCodeLimit;
+    if (kept) cachedCode[cachedCodeCount++] = KeptCode{address, pages};
     UnlockCache();
     return kept;
 }

@@ -1,9 +1,14 @@
-// A few released one-page allocations, kept for the next allocation. A
-// compilation allocates a page for every instruction record and releases it
-// a moment later: taking the page back from here costs a memset where the
-// system would cost two calls into the kernel. Only read-write data pages
-// come here; code pages, which have been executable, are always given back
-// to the system.
+// A few released allocations, kept for the next allocation of their kind.
+//
+// Data pages: a compilation allocates a page for every instruction record and
+// releases it a moment later; taking the page back from here costs a memset
+// where the system would cost two calls into the kernel and a page fault.
+//
+// Code pages: every call builds two code images and releases them at its
+// end. A released code allocation is made read-write (no longer executable)
+// before it is kept, and is handed out again only for code images of the same
+// page count, so it never serves as a data page, keeps its placement below
+// 4 GiB in the 64-bit builds, and holds no runnable code while it waits.
 #pragma once
 
 #include <stdint.h>
@@ -15,3 +20,11 @@ void* TakeCachedPage();
 // 1 when page (kCachedPageSize bytes, read-write) is kept, 0 when the cache
 // is full and the caller must release it.
 int KeepReleasedPage(void* page);
+
+// A kept code allocation of the page count of `size`, zero-filled and
+// read-write, or null when none is kept.
+void* TakeCachedCodePages(uint32_t size);
+// 1 when the code allocation of `size` bytes at address, already made
+// read-write by the caller, is kept; 0 when it is too large or the cache is
+// full, and the caller must release it.
+int KeepReleasedCodePages(void* address, uint32_t size);

@@ -22,9 +22,9 @@ int MakePagesWritable(void* address, uint32_t size);
 // lie higher. A placement never replaces an existing mapping: where no free
 // range is low enough, the result is null.
 void* AllocateCodePages(uint32_t size);
-// Releases code pages. They go back to the system, never to the cache of
-// released data pages that AllocatePages draws on: they may have been
-// executable.
+// Releases code pages. They are made read-write and may be kept for a later
+// AllocateCodePages of the same page count; they never go to the cache of
+// released data pages that AllocatePages draws on.
 void ReleaseCodePages(void* address, uint32_t size);
 
 // ---- Version resource -----------------------------------------------------

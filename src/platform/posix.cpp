@@ -79,8 +79,11 @@ static void* MapBelow4GiB(size_t size, int protection, int flags, int fd) {
 void* AllocateCodePages(uint32_t size) {
     if (InjectFault(kAllocatePages)) return nullptr;
     if (size == 0) return nullptr;
-    void* pages = MapBelow4GiB(size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
-    if (pages == MAP_FAILED) return nullptr;
+    void* pages = TakeCachedCodePages(size);
+    if (pages == nullptr) {
+        pages = MapBelow4GiB(size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+        if (pages == MAP_FAILED) return nullptr;
+    }
     platformFaults.livePages++;
     return pages;
 }
@@ -94,7 +97,10 @@ void ReleasePages(void* address, uint32_t size) {
 
 void ReleaseCodePages(void* address, uint32_t size) {
     if (address == nullptr) return;
-    munmap(address, size);
+    // Kept only once it can no longer run (the switch is not one of the
+    // counted, injectable protection changes: releasing cannot fail).
+    int writable = mprotect(address, size, PROT_READ | PROT_WRITE) == 0;
+    if (!writable || !KeepReleasedCodePages(address, size)) munmap(address, size);
     platformFaults.livePages--;
 }
 
@@ -137,6 +143,8 @@ static const uint8_t* MapWholeFile(int fd, const struct stat& status, int forCod
     return static_cast<const uint8_t*>(data);
 }
 
+constexpr uint64_t kReadAheadWithoutHint = 64 * 1024;
+
 int MapFileView(const char* path, FileView* out) {
     if (InjectFault(kOpenFile)) return 0;
     int fd;
@@ -147,8 +155,11 @@ int MapFileView(const char* path, FileView* out) {
         close(fd);
         return 0;
     }
-    // The sequential-scan hint: the file is read once, front to back.
-    madvise(const_cast<uint8_t*>(data), size_t(status.st_size), MADV_SEQUENTIAL);
+    // The sequential-scan hint: the file is read once, front to back. A file
+    // within the kernel's first read-ahead comes in whole at its first fault,
+    // so the hint would only cost a call.
+    if (uint64_t(status.st_size) > kReadAheadWithoutHint)
+        madvise(const_cast<uint8_t*>(data), size_t(status.st_size), MADV_SEQUENTIAL);
     out->data = data;
     out->sizeLow = uint32_t(uint64_t(status.st_size));
     out->file = uintptr_t(fd);

@@ -29,9 +29,13 @@ void ReleasePages(void* address, uint32_t size) {
 }
 
 void ReleaseCodePages(void* address, uint32_t size) {
-    (void)size;
-    VirtualFree(address, 0, MEM_RELEASE);
-    if (address != nullptr) platformFaults.livePages--;
+    if (address == nullptr) return;
+    // Kept only once it can no longer run (the switch is not one of the
+    // counted, injectable protection changes: releasing cannot fail).
+    DWORD previous;
+    int writable = VirtualProtect(address, size, PAGE_READWRITE, &previous) != 0;
+    if (!writable || !KeepReleasedCodePages(address, size)) VirtualFree(address, 0, MEM_RELEASE);
+    platformFaults.livePages--;
 }
 
 static int ProtectPages(void* address, uint32_t size, DWORD protection) {
@@ -120,10 +124,11 @@ static void* MapViewBelow4GiB(HANDLE mapping, uint64_t size) {
 // 64-bit build they lie below 4 GiB; in the 32-bit build every address does.
 void* AllocateCodePages(uint32_t size) {
     if (InjectFault(kAllocatePages)) return nullptr;
+    void* pages = size != 0 ? TakeCachedCodePages(size) : nullptr;
 #if defined(_WIN64)
-    void* pages = AllocatePagesBelow4GiB(size);
+    if (pages == nullptr) pages = AllocatePagesBelow4GiB(size);
 #else
-    void* pages = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
+    if (pages == nullptr) pages = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
 #endif
     if (pages != nullptr) platformFaults.livePages++;
     return pages;

@@ -1,6 +1,6 @@
 // Code pages are never writable and executable at once: after the switch the
 // kernel's map of the process shows them r-x, and rw- again after the switch
-// back.
+// back, or once released.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -42,6 +42,21 @@ TEST(PagesLinux, ExecutablePagesAreNotWritable) {
     EXPECT_EQ("rw-p", PermissionsOf(pages));
     ReleasePages(pages, 8192);
     EXPECT_EQ("", PermissionsOf(pages));
+}
+
+// A released code allocation that is kept waits read-write, never
+// executable; one too large to keep goes back to the system.
+TEST(PagesLinux, KeptCodePagesCannotRun) {
+    void* kept = AllocateCodePages(4096 * 3);
+    void* large = AllocateCodePages(4096 * 300);
+    ASSERT_NE(nullptr, kept);
+    ASSERT_NE(nullptr, large);
+    ASSERT_EQ(1, MakePagesExecutable(kept, 4096 * 3));
+    ASSERT_EQ(1, MakePagesExecutable(large, 4096 * 300));
+    ReleaseCodePages(kept, 4096 * 3);
+    ReleaseCodePages(large, 4096 * 300);
+    EXPECT_EQ("rw-p", PermissionsOf(kept));
+    EXPECT_EQ("", PermissionsOf(large));
 }
 
 }  // namespace

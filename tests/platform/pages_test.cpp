@@ -78,6 +78,29 @@ TEST(Pages, ReusedPagesAreZeroFilledAndCodePagesAreNotReused) {
     EXPECT_EQ(0, platformFaults.livePages);
 }
 
+// A released code allocation comes back for code of the same page count,
+// zero-filled again, and runs once switched. (37 pages: a size no other test
+// here releases, so the kept allocation found is this one.)
+TEST(Pages, ReleasedCodePagesComeBackZeroFilledForTheSamePageCount) {
+    const uint32_t size = 37 * 4096 - 100;
+    uint8_t* code = static_cast<uint8_t*>(AllocateCodePages(size));
+    ASSERT_NE(nullptr, code);
+    memset(code, 0xCC, size);
+    ASSERT_EQ(1, MakePagesExecutable(code, size));
+    ReleaseCodePages(code, size);
+    EXPECT_EQ(0, platformFaults.livePages);
+
+    uint8_t* again = static_cast<uint8_t*>(AllocateCodePages(size - 3000));
+    ASSERT_EQ(code, again);
+    EXPECT_EQ(1, platformFaults.livePages);
+    for (uint32_t i = 0; i < size; i++) ASSERT_EQ(0, again[i]) << "byte " << i;
+    memcpy(again, kReturn42, sizeof kReturn42);
+    ASSERT_EQ(1, MakePagesExecutable(again, size - 3000));
+    EXPECT_EQ(42, reinterpret_cast<int (*)()>(again)());
+    ReleaseCodePages(again, size - 3000);
+    EXPECT_EQ(0, platformFaults.livePages);
+}
+
 TEST(Pages, InjectedFaults) {
     ResetFaults();
     platformFaults.failAt[kAllocatePages] = 2;

@@ -130,8 +130,10 @@ TEST(PlacementLinux, FullLowRangeFallsBackToFreeAddressesAndNeverReplaces) {
             mmap(reinterpret_cast<void*>(uintptr_t(at)), 4096, PROT_NONE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED_NOREPLACE, -1, 0);
         }
+        // (11 pages: a size that no earlier test released, so no kept code
+        // allocation, placed low already, can serve it.)
         int32_t livePages = platformFaults.livePages;
-        if (AllocateCodePages(4096) != nullptr) return 16;
+        if (AllocateCodePages(11 * 4096) != nullptr) return 16;
         if (MapFileView(path.c_str(), &view) != 0) return 17;
         if (platformFaults.livePages != livePages || platformFaults.liveViews != 0) return 18;
         if (static_cast<uint8_t*>(marker)[0] != 0x5A) return 19;

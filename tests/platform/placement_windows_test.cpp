@@ -203,9 +203,11 @@ TEST(PlacementWindows, FullLowRangeFailsAndReplacesNothing) {
                 VirtualFree(page, 0, MEM_RELEASE);
             }
         }
-        void* pages = AllocateCodePages(4096);
+        // (11 pages: a size that no earlier test released, so no kept code
+        // allocation, placed low already, can serve it.)
+        void* pages = AllocateCodePages(11 * 4096);
         codePagesPlaced = pages != nullptr;
-        if (pages != nullptr) ReleasePages(pages, 4096);
+        if (pages != nullptr) ReleaseCodePages(pages, 11 * 4096);
         FileView view;
         viewMapped = MapFileView(path.c_str(), &view);
         if (viewMapped) UnmapFileView(&view);
