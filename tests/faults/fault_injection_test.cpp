@@ -127,6 +127,9 @@ TEST(FaultInjection, EveryFileMapping) {
 // way give the same refusal.
 TEST(FaultInjection, RefusedFormulaUnderPageFaults) {
     const ReferenceSet& ref = References();
+    // A first clean call makes the compiler's scratch buffers, which are kept
+    // for the life of the process, so that they are not counted below.
+    CallCheckRevision(ref.paths.host, ref.paths.versionFile, ref.paths.file2, ref.paths.file3, "4 A=A^D B=B+A");
     for (uint32_t k = 1; k < 1000; k++) {
         int32_t pagesBefore = platformFaults.livePages;
         ResetFaults();

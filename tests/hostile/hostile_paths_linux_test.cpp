@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +57,7 @@ void ExpectModel(const Paths& p, const RevisionCall& call, const char* what) {
 TEST(HostilePathsLinux, FifosDoNotBlock) {
     std::string dir = TestScratchDirectory("fifo");
     std::string fifo = dir + "/fifo";
+    unlink(fifo.c_str());  // left by an earlier repetition
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     for (int slot = 0; slot < 4; slot++) {
         Paths p = Reference();
@@ -96,6 +98,7 @@ TEST(HostilePathsLinux, UnreadableFilesAndLinks) {
     const ReferenceSet& ref = References();
     std::string dir = TestScratchDirectory("links");
     std::string unreadable = dir + "/unreadable";
+    unlink(unreadable.c_str());  // this and the links may be left by an earlier repetition
     {
         FILE* f = fopen(unreadable.c_str(), "wb");
         ASSERT_TRUE(f);
@@ -109,7 +112,12 @@ TEST(HostilePathsLinux, UnreadableFilesAndLinks) {
     ExpectModel(p, CallWithDeadline(p, "/nonexistent", "an unreadable file"), "an unreadable file");
 
     std::string link = dir + "/link", dangling = dir + "/dangling", loop = dir + "/loop";
-    ASSERT_EQ(symlink(ref.paths.file3.c_str(), link.c_str()), 0);
+    for (const std::string& path : {link, dangling, loop}) unlink(path.c_str());
+    // A link's target is found from the link's directory: it is given whole.
+    char* file3 = realpath(ref.paths.file3.c_str(), nullptr);
+    ASSERT_NE(file3, nullptr);
+    ASSERT_EQ(symlink(file3, link.c_str()), 0);
+    free(file3);
     ASSERT_EQ(symlink((dir + "/nothing").c_str(), dangling.c_str()), 0);
     ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
     for (const std::string& path : {link, dangling, loop}) {

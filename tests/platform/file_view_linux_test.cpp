@@ -17,6 +17,7 @@ namespace {
 
 TEST(FileViewLinux, FifoIsRefusedWithoutBlocking) {
     std::string path = TestScratchDirectory("file-view-fifo") + "/pipe";
+    unlink(path.c_str());  // left by an earlier run
     ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
     FileView view;
     EXPECT_EQ(0, MapFileView(path.c_str(), &view));
