@@ -15,17 +15,33 @@ static const uint32_t kRecordPageSize = 4096;
 
 static const Operand kEmptyOperand = {0, 0, 0, 0};
 
+// Records sit at one of 64 cache-line offsets within their pages, in turn.
+// At one offset every record would fall into the same set of the processor's
+// cache (addresses 4 KiB apart share a set), and walking a list of more
+// records than the set has ways would miss the cache at every step.
+static const uint32_t kRecordColours = 64;
+static const uint32_t kCacheLineSize = 64;
+
+static_assert(kRecordColours * kCacheLineSize <= kRecordPageSize &&
+                  sizeof(OpRecord) <= kCacheLineSize,
+              "every offset leaves the record inside its page");
+
 OpRecord* NewOpRecord() {
-    OpRecord* record = static_cast<OpRecord*>(AllocatePages(kRecordPageSize));
-    if (record == nullptr) {
+    uint8_t* page = static_cast<uint8_t*>(AllocatePages(kRecordPageSize));
+    if (page == nullptr) {
         return nullptr;
     }
+    OpRecord* record = reinterpret_cast<OpRecord*>(page + (opCreationCount % kRecordColours) * kCacheLineSize);
     // The page comes zero-filled: operands empty, next null.
     record->creation = opCreationCount++;
     return record;
 }
 
-void ReleaseOpRecord(OpRecord* record) { ReleasePages(record, kRecordPageSize); }
+// The page that holds a record: pages are aligned to their size.
+void ReleaseOpRecord(OpRecord* record) {
+    uintptr_t page = reinterpret_cast<uintptr_t>(record) & ~uintptr_t(kRecordPageSize - 1);
+    ReleasePages(reinterpret_cast<void*>(page), kRecordPageSize);
+}
 
 void FreeOpList() {
     while (opList != nullptr) {
