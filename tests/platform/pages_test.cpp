@@ -1,14 +1,82 @@
 // Pages: committed, zero-filled and writable; switched to read-execute they
-// run; each injected fault fails its call; the live count stays exact.
+// run and are not writable; each injected fault fails its call; the live
+// count stays exact.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 #include "platform/faults.h"
 #include "platform/platform.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace {
+
+// What the system's own map of the process says of the page at address:
+// "rw" (read-write, not executable), "rx" (read-execute, not writable),
+// "free" (nothing there), or anything else.
+std::string AccessOf(const void* address) {
+#if defined(_WIN32)
+    MEMORY_BASIC_INFORMATION info = {};
+    if (VirtualQuery(address, &info, sizeof info) != sizeof info) return "unknown";
+    if (info.State == MEM_FREE) return "free";
+    if (info.Protect == PAGE_READWRITE) return "rw";
+    if (info.Protect == PAGE_EXECUTE_READ) return "rx";
+    return "protection " + std::to_string(info.Protect);
+#else
+    FILE* maps = fopen("/proc/self/maps", "r");
+    if (maps == nullptr) return "unknown";
+    char line[512];
+    std::string found = "free";
+    uintptr_t target = reinterpret_cast<uintptr_t>(address);
+    while (fgets(line, sizeof line, maps)) {
+        char* rest;
+        uintptr_t start = strtoul(line, &rest, 16);
+        uintptr_t end = strtoul(rest + 1, &rest, 16);
+        if (target >= start && target < end) {
+            std::string permissions(rest + 1, 4);
+            found = permissions == "rw-p" ? "rw" : permissions == "r-xp" ? "rx" : permissions;
+            break;
+        }
+    }
+    fclose(maps);
+    return found;
+#endif
+}
+
+TEST(Pages, ExecutablePagesAreNotWritable) {
+    void* pages = AllocatePages(8192);
+    ASSERT_NE(nullptr, pages);
+    EXPECT_EQ("rw", AccessOf(pages));
+    ASSERT_EQ(1, MakePagesExecutable(pages, 8192));
+    EXPECT_EQ("rx", AccessOf(pages));
+    EXPECT_EQ("rx", AccessOf(static_cast<uint8_t*>(pages) + 4096));
+    ASSERT_EQ(1, MakePagesWritable(pages, 8192));
+    EXPECT_EQ("rw", AccessOf(pages));
+    ReleasePages(pages, 8192);
+    EXPECT_EQ("free", AccessOf(pages));
+}
+
+// A released code allocation that is kept waits read-write, never
+// executable; one too large to keep goes back to the system.
+TEST(Pages, KeptCodePagesCannotRun) {
+    void* kept = AllocateCodePages(4096 * 3);
+    void* large = AllocateCodePages(4096 * 300);
+    ASSERT_NE(nullptr, kept);
+    ASSERT_NE(nullptr, large);
+    ASSERT_EQ(1, MakePagesExecutable(kept, 4096 * 3));
+    ASSERT_EQ(1, MakePagesExecutable(large, 4096 * 300));
+    ReleaseCodePages(kept, 4096 * 3);
+    ReleaseCodePages(large, 4096 * 300);
+    EXPECT_EQ("rw", AccessOf(kept));
+    EXPECT_EQ("free", AccessOf(large));
+}
 
 TEST(Pages, ZeroFilledAndWritable) {
     for (uint32_t size : {1u, 4096u, 4097u, 65536u * 3}) {
