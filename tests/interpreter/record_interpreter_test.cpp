@@ -6,29 +6,16 @@
 #include <string.h>
 #include <vector>
 
+#include "support/record_builders.h"
 #include "support/record_interpreter.h"
 
 namespace {
 
-Operand Reg(uint8_t var) { return Operand{var, 0, 0, 0}; }
-Operand Byte(uint8_t var, uint8_t part) { return Operand{var, part, 0, 0}; }
-Operand Mem(uint8_t var) { return Operand{var, 0, 0, 1}; }
+// Memory at the sum of var and index: through a pointer variable (D, S, T)
+// or at a value variable's value.
 Operand MemIndexed(uint8_t var, uint8_t index) {
-    return Operand{var, 0, index, uint8_t(var >= kVarD && var <= kVarT ? 1 : 0)};
+    return var >= kVarD && var <= kVarT ? At(var, index) : Indexed(var, index);
 }
-const Operand kZero = {kVarZero, 0, 0, 0};
-const Operand kOnes = {kVarOnes, 0, 0, 0};
-const Operand kEmpty = {0, 0, 0, 0};
-
-OpRecord Rec(Operand dst, uint32_t op, Operand src, int32_t size) {
-    OpRecord r = {};
-    r.dst = dst;
-    r.src = src;
-    r.op = op;
-    r.size = size;
-    return r;
-}
-OpRecord Advance(uint8_t var, int32_t amount) { return Rec(Reg(var), kOpAdd, kEmpty, amount); }
 
 // Test memory of little-endian words at a simulated address.
 struct Words {
@@ -61,10 +48,10 @@ RunParams Params(uint32_t steps, uint32_t blocks, uint32_t s, uint32_t a, uint32
 // "4 B=B+S C=C^B" as the compiler leaves it: W = value at S; advance S by 4;
 // B += W; C ^= B.
 const OpRecord kAddXor[] = {
-    Rec(Reg(kVarW), kOpMove, Mem(kVarS), 4),
+    Record(Reg(kVarW), kOpMove, At(kVarS), 4),
     Advance(kVarS, 4),
-    Rec(Reg(kVarB), kOpAdd, Reg(kVarW), 4),
-    Rec(Reg(kVarC), kOpXor, Reg(kVarB), 4),
+    Record(Reg(kVarB), kOpAdd, Reg(kVarW), 4),
+    Record(Reg(kVarC), kOpXor, Reg(kVarB), 4),
 };
 
 // One record on one register file, with the memory of Words.
@@ -79,41 +66,41 @@ struct Single {
 
 TEST(RecordInterpreter, EachOperatorAtEachWidthOnRegisters) {
     const Single cases[] = {
-        {"move 4", Rec(Reg(kVarA), kOpMove, Reg(kVarB), 4), 0, 0x11111111, 0xAABBCCDD, 0, 0xAABBCCDD, 0xAABBCCDD},
-        {"move 2 keeps the upper half", Rec(Reg(kVarA), kOpMove, Reg(kVarB), 2), 0, 0x11111111, 0xAABBCCDD,
+        {"move 4", Record(Reg(kVarA), kOpMove, Reg(kVarB), 4), 0, 0x11111111, 0xAABBCCDD, 0, 0xAABBCCDD, 0xAABBCCDD},
+        {"move 2 keeps the upper half", Record(Reg(kVarA), kOpMove, Reg(kVarB), 2), 0, 0x11111111, 0xAABBCCDD,
          0, 0x1111CCDD, 0xAABBCCDD},
-        {"and", Rec(Reg(kVarA), kOpAnd, Reg(kVarB), 4), 0, 0xF0F0F0F0, 0xFF00FF00, 0, 0xF000F000, 0xFF00FF00},
-        {"or", Rec(Reg(kVarA), kOpOr, Reg(kVarB), 4), 0, 0xF0F0F0F0, 0x0000FFFF, 0, 0xF0F0FFFF, 0x0000FFFF},
-        {"xor", Rec(Reg(kVarA), kOpXor, Reg(kVarB), 4), 0, 0xF0F0F0F0, 0xFFFF0000, 0, 0x0F0FF0F0, 0xFFFF0000},
-        {"add wraps", Rec(Reg(kVarA), kOpAdd, Reg(kVarB), 4), 0, 0xFFFFFFFF, 2, 0, 1, 2},
-        {"sub wraps", Rec(Reg(kVarA), kOpSub, Reg(kVarB), 4), 0, 1, 2, 0, 0xFFFFFFFF, 2},
-        {"add 2 carries not into bit 16", Rec(Reg(kVarA), kOpAdd, Reg(kVarB), 2), 0, 0x1234FFFF, 1, 0,
+        {"and", Record(Reg(kVarA), kOpAnd, Reg(kVarB), 4), 0, 0xF0F0F0F0, 0xFF00FF00, 0, 0xF000F000, 0xFF00FF00},
+        {"or", Record(Reg(kVarA), kOpOr, Reg(kVarB), 4), 0, 0xF0F0F0F0, 0x0000FFFF, 0, 0xF0F0FFFF, 0x0000FFFF},
+        {"xor", Record(Reg(kVarA), kOpXor, Reg(kVarB), 4), 0, 0xF0F0F0F0, 0xFFFF0000, 0, 0x0F0FF0F0, 0xFFFF0000},
+        {"add wraps", Record(Reg(kVarA), kOpAdd, Reg(kVarB), 4), 0, 0xFFFFFFFF, 2, 0, 1, 2},
+        {"sub wraps", Record(Reg(kVarA), kOpSub, Reg(kVarB), 4), 0, 1, 2, 0, 0xFFFFFFFF, 2},
+        {"add 2 carries not into bit 16", Record(Reg(kVarA), kOpAdd, Reg(kVarB), 2), 0, 0x1234FFFF, 1, 0,
          0x12340000, 1},
-        {"sub 2 borrows not from bit 16", Rec(Reg(kVarA), kOpSub, Reg(kVarB), 2), 0, 0x12340000, 1, 0,
+        {"sub 2 borrows not from bit 16", Record(Reg(kVarA), kOpSub, Reg(kVarB), 2), 0, 0x12340000, 1, 0,
          0x1234FFFF, 1},
-        {"byte 1 add wraps in CL", Rec(Byte(kVarA, 1), kOpAdd, Byte(kVarB, 1), 1), 0, 0x123456FF, 0x02, 0,
+        {"byte 1 add wraps in CL", Record(Byte(kVarA, 1), kOpAdd, Byte(kVarB, 1), 1), 0, 0x123456FF, 0x02, 0,
          0x12345601, 0x02},
-        {"byte 2 is CH", Rec(Byte(kVarA, 2), kOpMove, Byte(kVarB, 1), 1), 0, 0x11223344, 0x000000AB, 0,
+        {"byte 2 is CH", Record(Byte(kVarA, 2), kOpMove, Byte(kVarB, 1), 1), 0, 0x11223344, 0x000000AB, 0,
          0x1122AB44, 0xAB},
-        {"byte 2 of B into byte 1 of W (AL from DH)", Rec(Byte(kVarW, 1), kOpMove, Byte(kVarB, 2), 1),
+        {"byte 2 of B into byte 1 of W (AL from DH)", Record(Byte(kVarW, 1), kOpMove, Byte(kVarB, 2), 1),
          0xFFFFFFFF, 0, 0x0000CD00, 0xFFFFFFCD, 0, 0x0000CD00},
-        {"byte 2 of W is AH", Rec(Byte(kVarW, 2), kOpXor, Byte(kVarW, 1), 1), 0x000055AA, 0, 0, 0x0000FFAA,
+        {"byte 2 of W is AH", Record(Byte(kVarW, 2), kOpXor, Byte(kVarW, 1), 1), 0x000055AA, 0, 0, 0x0000FFAA,
          0, 0},
-        {"byte 3 by meaning", Rec(Byte(kVarA, 3), kOpMove, Byte(kVarB, 4), 1), 0, 0, 0x7F000000, 0,
+        {"byte 3 by meaning", Record(Byte(kVarA, 3), kOpMove, Byte(kVarB, 4), 1), 0, 0, 0x7F000000, 0,
          0x007F0000, 0x7F000000},
-        {"not 4", Rec(Reg(kVarA), kOpNot, kEmpty, 4), 0, 0x0F0F0000, 0, 0, 0xF0F0FFFF, 0},
-        {"not 2", Rec(Reg(kVarA), kOpNot, kEmpty, 2), 0, 0x0F0F0000, 0, 0, 0x0F0FFFFF, 0},
-        {"not byte 2", Rec(Byte(kVarA, 2), kOpNot, kEmpty, 1), 0, 0x0F0F0000, 0, 0, 0x0F0FFF00, 0},
-        {"rotate swaps the halves", Rec(Reg(kVarA), kOpRotate, kEmpty, 4), 0, 0x12345678, 0, 0, 0x56781234, 0},
-        {"constant 0", Rec(Reg(kVarA), kOpMove, kZero, 4), 0, 0x12345678, 0, 0, 0, 0},
-        {"all ones at 2", Rec(Reg(kVarA), kOpMove, kOnes, 2), 0, 0x12345678, 0, 0, 0x1234FFFF, 0},
-        {"all ones at 1 with a part on the constant", Rec(Byte(kVarA, 2), kOpMove, Byte(kVarOnes, 1), 1), 0,
+        {"not 4", Record(Reg(kVarA), kOpNot, Empty(), 4), 0, 0x0F0F0000, 0, 0, 0xF0F0FFFF, 0},
+        {"not 2", Record(Reg(kVarA), kOpNot, Empty(), 2), 0, 0x0F0F0000, 0, 0, 0x0F0FFFFF, 0},
+        {"not byte 2", Record(Byte(kVarA, 2), kOpNot, Empty(), 1), 0, 0x0F0F0000, 0, 0, 0x0F0FFF00, 0},
+        {"rotate swaps the halves", Record(Reg(kVarA), kOpRotate, Empty(), 4), 0, 0x12345678, 0, 0, 0x56781234, 0},
+        {"constant 0", Record(Reg(kVarA), kOpMove, Zero(), 4), 0, 0x12345678, 0, 0, 0, 0},
+        {"all ones at 2", Record(Reg(kVarA), kOpMove, Ones(), 2), 0, 0x12345678, 0, 0, 0x1234FFFF, 0},
+        {"all ones at 1 with a part on the constant", Record(Byte(kVarA, 2), kOpMove, Byte(kVarOnes, 1), 1), 0,
          0x12345678, 0, 0, 0x1234FF78, 0},
-        {"add all ones subtracts one", Rec(Reg(kVarA), kOpAdd, kOnes, 4), 0, 10, 0, 0, 9, 0},
-        {"sub all ones at 1 adds one", Rec(Byte(kVarA, 1), kOpSub, kOnes, 1), 0, 0x100, 0, 0, 0x101, 0},
-        {"and all ones at 2 keeps", Rec(Reg(kVarA), kOpAnd, kOnes, 2), 0, 0x12345678, 0, 0, 0x12345678, 0},
-        {"pointer advance by 1 ignores the parts", Rec(Byte(kVarS, 1), kOpAdd, Byte(0, 1), 1), 0, 0, 0, 0, 0, 0},
-        {"width 1 without a part is the low byte", Rec(Reg(kVarA), kOpAdd, Reg(kVarB), 1), 0, 0x000001FF, 1,
+        {"add all ones subtracts one", Record(Reg(kVarA), kOpAdd, Ones(), 4), 0, 10, 0, 0, 9, 0},
+        {"sub all ones at 1 adds one", Record(Byte(kVarA, 1), kOpSub, Ones(), 1), 0, 0x100, 0, 0, 0x101, 0},
+        {"and all ones at 2 keeps", Record(Reg(kVarA), kOpAnd, Ones(), 2), 0, 0x12345678, 0, 0, 0x12345678, 0},
+        {"pointer advance by 1 ignores the parts", Record(Byte(kVarS, 1), kOpAdd, Byte(0, 1), 1), 0, 0, 0, 0, 0, 0},
+        {"width 1 without a part is the low byte", Record(Reg(kVarA), kOpAdd, Reg(kVarB), 1), 0, 0x000001FF, 1,
          0, 0x00000100, 1},
     };
     for (const Single& c : cases) {
@@ -148,20 +135,20 @@ TEST(RecordInterpreter, MemoryIsLittleEndianAtEveryWidthWithIndexes) {
     r.value[kVarT] = 0x40000004;
     r.value[kVarA] = 1;
 
-    OpRecord load4 = Rec(Reg(kVarW), kOpMove, Mem(kVarS), 4);
+    OpRecord load4 = Record(Reg(kVarW), kOpMove, At(kVarS), 4);
     ASSERT_TRUE(InterpretRecord(&load4, &r, &m.memory, &fault));
     EXPECT_EQ(r.value[kVarW], 0x44332211u);
-    OpRecord load2 = Rec(Reg(kVarB), kOpMove, MemIndexed(kVarS, kVarA), 2);  // S+1
+    OpRecord load2 = Record(Reg(kVarB), kOpMove, MemIndexed(kVarS, kVarA), 2);  // S+1
     ASSERT_TRUE(InterpretRecord(&load2, &r, &m.memory, &fault));
     EXPECT_EQ(r.value[kVarB], 0x3322u);
-    OpRecord load1 = Rec(Byte(kVarC, 2), kOpMove, Operand{kVarT, 3, 0, 1}, 1);  // part on memory: same address
+    OpRecord load1 = Record(Byte(kVarC, 2), kOpMove, Operand{kVarT, 3, 0, 1}, 1);  // part on memory: same address
     ASSERT_TRUE(InterpretRecord(&load1, &r, &m.memory, &fault));
     EXPECT_EQ(r.value[kVarC], 0x5500u);
 
     // Stores: value at D = A, then value at D+A ^= byte 1 of W, then NOT at T.
-    OpRecord store4 = Rec(Mem(kVarD), kOpMove, Reg(kVarW), 4);
-    OpRecord storeXor = Rec(MemIndexed(kVarD, kVarA), kOpXor, Byte(kVarW, 1), 1);
-    OpRecord notMem = Rec(Mem(kVarT), kOpNot, kEmpty, 2);
+    OpRecord store4 = Record(At(kVarD), kOpMove, Reg(kVarW), 4);
+    OpRecord storeXor = Record(MemIndexed(kVarD, kVarA), kOpXor, Byte(kVarW, 1), 1);
+    OpRecord notMem = Record(At(kVarT), kOpNot, Empty(), 2);
     ASSERT_TRUE(InterpretRecord(&store4, &r, &m.memory, &fault));
     ASSERT_TRUE(InterpretRecord(&storeXor, &r, &m.memory, &fault));
     ASSERT_TRUE(InterpretRecord(&notMem, &r, &m.memory, &fault));
@@ -172,7 +159,7 @@ TEST(RecordInterpreter, MemoryIsLittleEndianAtEveryWidthWithIndexes) {
     // A value variable with an index is memory at the sum of both registers.
     r.value[kVarA] = 0x40000000;
     r.value[kVarB] = 12;
-    OpRecord sum = Rec(Reg(kVarW), kOpMove, MemIndexed(kVarA, kVarB), 4);
+    OpRecord sum = Record(Reg(kVarW), kOpMove, MemIndexed(kVarA, kVarB), 4);
     m.bytes[12] = 0x5A;
     ASSERT_TRUE(InterpretRecord(&sum, &r, &m.memory, &fault));
     EXPECT_EQ(r.value[kVarW], 0x5Au);
@@ -186,13 +173,13 @@ TEST(RecordInterpreter, ReportsOutOfBoundsAccessesWithoutDoingThem) {
         OpRecord record;
         uint32_t address, width;
     } cases[] = {
-        {"below the memory", 0x3FFFFFFF, 0, Rec(Reg(kVarW), kOpMove, Mem(kVarS), 1), 0x3FFFFFFF, 1},
-        {"straddling the end", 0x40000006, 0, Rec(Reg(kVarW), kOpMove, Mem(kVarS), 4), 0x40000006, 4},
-        {"just past the end", 0x40000008, 0, Rec(Reg(kVarW), kOpMove, Mem(kVarS), 1), 0x40000008, 1},
-        {"an index that wraps below", 0x40000000, 0xFFFFFFFF, Rec(Reg(kVarW), kOpMove, MemIndexed(kVarS, kVarA), 1),
+        {"below the memory", 0x3FFFFFFF, 0, Record(Reg(kVarW), kOpMove, At(kVarS), 1), 0x3FFFFFFF, 1},
+        {"straddling the end", 0x40000006, 0, Record(Reg(kVarW), kOpMove, At(kVarS), 4), 0x40000006, 4},
+        {"just past the end", 0x40000008, 0, Record(Reg(kVarW), kOpMove, At(kVarS), 1), 0x40000008, 1},
+        {"an index that wraps below", 0x40000000, 0xFFFFFFFF, Record(Reg(kVarW), kOpMove, MemIndexed(kVarS, kVarA), 1),
          0x3FFFFFFF, 1},
-        {"a store past the end", 0x40000007, 0, Rec(Mem(kVarS), kOpMove, Reg(kVarA), 2), 0x40000007, 2},
-        {"a read-modify-write past the end", 0x40000000, 8, Rec(MemIndexed(kVarS, kVarA), kOpAdd, Reg(kVarA), 1),
+        {"a store past the end", 0x40000007, 0, Record(At(kVarS), kOpMove, Reg(kVarA), 2), 0x40000007, 2},
+        {"a read-modify-write past the end", 0x40000000, 8, Record(MemIndexed(kVarS, kVarA), kOpAdd, Reg(kVarA), 1),
          0x40000008, 1},
     };
     for (const Case& c : cases) {
@@ -214,10 +201,10 @@ TEST(RecordInterpreter, ReportsOutOfBoundsAccessesWithoutDoingThem) {
     InterpreterRegisters r = {};
     InterpreterFault fault = {};
     r.value[kVarS] = 0x40000007;
-    OpRecord last = Rec(Reg(kVarW), kOpMove, Mem(kVarS), 1);
+    OpRecord last = Record(Reg(kVarW), kOpMove, At(kVarS), 1);
     EXPECT_TRUE(InterpretRecord(&last, &r, &m.memory, &fault));
     r.value[kVarS] = 0x40000004;
-    OpRecord whole = Rec(Reg(kVarW), kOpMove, Mem(kVarS), 4);
+    OpRecord whole = Record(Reg(kVarW), kOpMove, At(kVarS), 4);
     EXPECT_TRUE(InterpretRecord(&whole, &r, &m.memory, &fault));
     EXPECT_EQ(r.value[kVarW], 2u);
 }
@@ -229,7 +216,7 @@ TEST(RecordInterpreter, ReportsOutOfBoundsAccessesWithoutDoingThem) {
 // differential test never expects the wrapped read of a 64-bit build.
 TEST(RecordInterpreter, IndexSumsWrapOnlyInThe32BitBuild) {
     Words m(0x40000000, {1, 2});
-    OpRecord load = Rec(Reg(kVarW), kOpMove, MemIndexed(kVarS, kVarA), 4);
+    OpRecord load = Record(Reg(kVarW), kOpMove, MemIndexed(kVarS, kVarA), 4);
     InterpreterRegisters r = {};
     r.value[kVarS] = 0x80000000u;
     r.value[kVarA] = 0xC0000004u;
@@ -253,14 +240,14 @@ TEST(RecordInterpreter, IndexSumsWrapOnlyInThe32BitBuild) {
 
 TEST(RecordInterpreter, RefusesRecordsWithoutMeaning) {
     const OpRecord cases[] = {
-        Rec(Reg(kVarA), kOpMove, kEmpty, 4),        // a move from nothing
-        Rec(Reg(kVarA), kOpNot, Reg(kVarB), 4),     // NOT takes no source
-        Rec(Reg(kVarA), kOpRotate, kEmpty, 2),      // rotations are 32 bits
-        Rec(Reg(kVarA), kOpAdd, Reg(kVarB), 3),     // no width 3
-        Rec(Byte(kVarA, 1), kOpAdd, Reg(kVarB), 4), // a byte part at width 4
-        Rec(kZero, kOpMove, Reg(kVarA), 4),         // a constant as destination
-        Rec(Reg(kVarA), 8, Reg(kVarB), 4),          // no operator 8
-        Rec(Mem(kVarS), kOpAdd, kEmpty, 4),         // advancing memory
+        Record(Reg(kVarA), kOpMove, Empty(), 4),        // a move from nothing
+        Record(Reg(kVarA), kOpNot, Reg(kVarB), 4),     // NOT takes no source
+        Record(Reg(kVarA), kOpRotate, Empty(), 2),      // rotations are 32 bits
+        Record(Reg(kVarA), kOpAdd, Reg(kVarB), 3),     // no width 3
+        Record(Byte(kVarA, 1), kOpAdd, Reg(kVarB), 4), // a byte part at width 4
+        Record(Zero(), kOpMove, Reg(kVarA), 4),         // a constant as destination
+        Record(Reg(kVarA), 8, Reg(kVarB), 4),          // no operator 8
+        Record(At(kVarS), kOpAdd, Empty(), 4),         // advancing memory
     };
     for (const OpRecord& c : cases) {
         InterpreterRegisters r = {};
@@ -309,8 +296,8 @@ TEST(RecordInterpreter, ClearsWAtEveryBlockAndRefusesTooManySteps) {
     // "4 A=A+W W=S": A += W; W = value at S; advance S by 4. Over w0..w3 with
     // two blocks of two steps, A ends as w0 + w2.
     const OpRecord step[] = {
-        Rec(Reg(kVarA), kOpAdd, Reg(kVarW), 4),
-        Rec(Reg(kVarW), kOpMove, Mem(kVarS), 4),
+        Record(Reg(kVarA), kOpAdd, Reg(kVarW), 4),
+        Record(Reg(kVarW), kOpMove, At(kVarS), 4),
         Advance(kVarS, 4),
     };
     Words m(0x2000, {100, 20, 3000, 400000});
@@ -338,9 +325,9 @@ TEST(RecordInterpreter, ClearsWAtEveryBlockAndRefusesTooManySteps) {
 // A += B; advance S by 4 (the reordering does not change what they compute).
 TEST(RecordInterpreter, ReproducesTheMeasuredChecksums) {
     const OpRecord step[] = {
-        Rec(Reg(kVarW), kOpMove, Mem(kVarS), 4), Rec(Reg(kVarA), kOpXor, Reg(kVarW), 4),
-        Rec(Reg(kVarB), kOpSub, Reg(kVarC), 4),  Rec(Reg(kVarC), kOpAdd, Reg(kVarA), 4),
-        Rec(Reg(kVarA), kOpAdd, Reg(kVarB), 4),  Advance(kVarS, 4),
+        Record(Reg(kVarW), kOpMove, At(kVarS), 4), Record(Reg(kVarA), kOpXor, Reg(kVarW), 4),
+        Record(Reg(kVarB), kOpSub, Reg(kVarC), 4),  Record(Reg(kVarC), kOpAdd, Reg(kVarA), 4),
+        Record(Reg(kVarA), kOpAdd, Reg(kVarB), 4),  Advance(kVarS, 4),
     };
     Words host(0x100000, Counting(0, 512));
     Words file2(0x200000, std::vector<uint32_t>(256, 0x01010101));
