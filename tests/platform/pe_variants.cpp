@@ -2,16 +2,6 @@
 
 #include <stdio.h>
 
-void Put16(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value) {
-    (*bytes)[offset] = uint8_t(value);
-    (*bytes)[offset + 1] = uint8_t(value >> 8);
-}
-
-void Put32(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value) {
-    Put16(bytes, offset, value & 0xFFFF);
-    Put16(bytes, offset + 2, value >> 16);
-}
-
 namespace {
 
 PeFixture Plus(PeFixture fixture) {

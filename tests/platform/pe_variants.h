@@ -11,9 +11,6 @@
 #include "platform/platform.h"
 #include "support/pe_fixture.h"
 
-void Put16(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value);
-void Put32(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value);
-
 // The offsets inside a fixture's resource section (from its start), and in
 // its VS_VERSIONINFO block (from the block's start).
 constexpr uint32_t kTypeDirectory = 0x00, kNameDirectory = 0x18, kLanguageDirectory = 0x30;

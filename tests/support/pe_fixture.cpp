@@ -37,16 +37,6 @@ uint32_t AlignUp(uint32_t value, uint32_t alignment) {
     return (value + alignment - 1) / alignment * alignment;
 }
 
-void Put16(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value) {
-    (*bytes)[offset] = uint8_t(value);
-    (*bytes)[offset + 1] = uint8_t(value >> 8);
-}
-
-void Put32(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value) {
-    Put16(bytes, offset, value & 0xFFFF);
-    Put16(bytes, offset + 2, value >> 16);
-}
-
 uint32_t OptionalHeaderSize(const PeFixture& fixture) { return fixture.pe32plus ? 240 : 224; }
 
 uint32_t SectionTableOffset(const PeFixture& fixture) {
@@ -158,6 +148,16 @@ void PutHeaders(std::vector<uint8_t>* file, const PeFixture& fixture, uint32_t s
 }
 
 }  // namespace
+
+void Put16(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value) {
+    (*bytes)[offset] = uint8_t(value);
+    (*bytes)[offset + 1] = uint8_t(value >> 8);
+}
+
+void Put32(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value) {
+    Put16(bytes, offset, value & 0xFFFF);
+    Put16(bytes, offset + 2, value >> 16);
+}
 
 PeFixture ReferencePeFixture() {
     PeFixture fixture;

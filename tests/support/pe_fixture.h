@@ -25,6 +25,10 @@ PeFixture ReferencePeFixture();
 // (0x0409) and a VS_VERSIONINFO whose value is the VS_FIXEDFILEINFO.
 std::vector<uint8_t> MakePeFile(const PeFixture& fixture);
 
+// Little-endian 16- and 32-bit values written into bytes at offset.
+void Put16(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value);
+void Put32(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value);
+
 // Writes bytes as the whole content of the file at path; 1 on success.
 int WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
