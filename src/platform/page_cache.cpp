@@ -69,9 +69,14 @@ void* TakeCachedCodePages(uint32_t size) {
     return address;
 }
 
-int KeepReleasedCodePages(void* address, uint32_t size) {
+int IsKeptCodeSize(uint32_t size) {
     uint32_t pages = PageCount(size);
-    if (pages == 0 || pages > kCachedCodePagesMost) return 0;
+    return pages != 0 && pages <= kCachedCodePagesMost;
+}
+
+int KeepReleasedCodePages(void* address, uint32_t size) {
+    if (!IsKeptCodeSize(size)) return 0;
+    uint32_t pages = PageCount(size);
     LockCache();
     int kept = cachedCodeCount < kCachedCodeLimit;
     if (kept) cachedCode[cachedCodeCount++] = KeptCode{address, pages};

@@ -24,6 +24,9 @@ int KeepReleasedPage(void* page);
 // A kept code allocation of the page count of `size`, zero-filled and
 // read-write, or null when none is kept.
 void* TakeCachedCodePages(uint32_t size);
+// 1 when a code allocation of `size` bytes is small enough to be kept, so
+// that a caller switches only such allocations to read-write first.
+int IsKeptCodeSize(uint32_t size);
 // 1 when the code allocation of `size` bytes at address, already made
 // read-write by the caller, is kept; 0 when it is too large or the cache is
 // full, and the caller must release it.

@@ -99,8 +99,9 @@ void ReleaseCodePages(void* address, uint32_t size) {
     if (address == nullptr) return;
     // Kept only once it can no longer run (the switch is not one of the
     // counted, injectable protection changes: releasing cannot fail).
-    int writable = mprotect(address, size, PROT_READ | PROT_WRITE) == 0;
-    if (!writable || !KeepReleasedCodePages(address, size)) munmap(address, size);
+    int kept = IsKeptCodeSize(size) && mprotect(address, size, PROT_READ | PROT_WRITE) == 0 &&
+               KeepReleasedCodePages(address, size);
+    if (!kept) munmap(address, size);
     platformFaults.livePages--;
 }
 

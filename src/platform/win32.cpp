@@ -33,8 +33,9 @@ void ReleaseCodePages(void* address, uint32_t size) {
     // Kept only once it can no longer run (the switch is not one of the
     // counted, injectable protection changes: releasing cannot fail).
     DWORD previous;
-    int writable = VirtualProtect(address, size, PAGE_READWRITE, &previous) != 0;
-    if (!writable || !KeepReleasedCodePages(address, size)) VirtualFree(address, 0, MEM_RELEASE);
+    int kept = IsKeptCodeSize(size) && VirtualProtect(address, size, PAGE_READWRITE, &previous) != 0 &&
+               KeepReleasedCodePages(address, size);
+    if (!kept) VirtualFree(address, 0, MEM_RELEASE);
     platformFaults.livePages--;
 }
 
