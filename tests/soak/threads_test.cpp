@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,22 +49,21 @@ TEST(Threads, ConcurrentCallsGetTheSingleThreadedResults) {
     for (Job& job : jobs) job.expected = RunJob(job);
     EXPECT_EQ(jobs[0].expected.checksum, 0x44202C3Eu);
 
+    // Every thread makes every call twice, each thread starting at another
+    // job, so that different calls overlap. A fixed number of calls rather
+    // than a time window: how many fit in a second says nothing here.
+    const uint32_t callsPerThread = 2 * uint32_t(jobs.size());
     std::atomic<uint32_t> mismatches(0), calls(0);
-    std::atomic<bool> stop(false);
     std::vector<std::thread> threads;
     for (uint32_t t = 0; t < 8; t++) {
         threads.emplace_back([&, t] {
-            for (uint32_t i = t; !stop.load(); i++) {
+            for (uint32_t i = t; i < t + callsPerThread; i++) {
                 const Job& job = jobs[i % jobs.size()];
                 if (!SameCall(RunJob(job), job.expected)) mismatches++;
                 calls++;
             }
         });
     }
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    stop = true;
     for (std::thread& t : threads) t.join();
-    printf("%u calls from 8 threads\n", calls.load());
-    EXPECT_EQ(mismatches.load(), 0u);
-    EXPECT_GT(calls.load(), 8u * jobs.size());
+    EXPECT_EQ(mismatches.load(), 0u) << "of " << calls.load() << " calls from 8 threads";
 }
