@@ -1,14 +1,28 @@
 # What `cmake --install` lays out for a host program:
 #
-#   include/revcheck.h                the declaration of CheckRevision
-#   Linux:   lib/librevcheck.so, lib/pkgconfig/revcheck.pc,
-#            lib/cmake/revcheck/ (find_package(revcheck) gives revcheck::revcheck)
+#   include/revcheck.h                the C declarations
+#   Linux:   LIBDIR/librevcheck.so, LIBDIR/pkgconfig/revcheck.pc,
+#            LIBDIR/cmake/revcheck/ (find_package(revcheck) gives revcheck::revcheck),
+#            where LIBDIR is the architecture's own folder, lib/i386-linux-gnu or
+#            lib/x86_64-linux-gnu, so that one prefix holds both Linux builds
 #   Windows: bin/revcheck.dll, lib/librevcheck.dll.a (MinGW import library),
-#            lib/revcheck.lib (import library for MSVC's linker, from src/revcheck.def)
-#   both:    bin/revcheck (the tool)
+#            lib/revcheck.lib (import library for MSVC's linker, from src/revcheck.def),
+#            lib/pkgconfig/revcheck.pc and lib/cmake/revcheck/
+#   both:    bin/revcheck (the tool), share/man/man1/revcheck.1, share/man/man3/revcheck.3
+
+# GNUInstallDirs picks the multiarch folder only for the prefix /usr; the
+# toolchain files name the architecture, and any prefix gets its folder
+# (also in a tree configured before, whose cache holds the plain "lib").
+if(NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE
+   AND (NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR} OR "$CACHE{CMAKE_INSTALL_LIBDIR}" STREQUAL "lib"))
+  set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH
+      "Object code libraries (the architecture's own folder)" FORCE)
+endif()
 include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/revcheck.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/revcheck.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/man/revcheck.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 if(TARGET revcheck_tool)
   install(TARGETS revcheck_tool RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -39,30 +53,41 @@ if(WIN32)
     WORKING_DIRECTORY $<TARGET_LINKER_FILE_DIR:revcheck>
     COMMENT "Making the import libraries of revcheck.dll from src/revcheck.def"
     VERBATIM)
-  install(TARGETS revcheck
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
   install(FILES $<TARGET_LINKER_FILE_DIR:revcheck>/revcheck.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
-else()
-  install(TARGETS revcheck EXPORT revcheckTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-
-  set(REVCHECK_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/revcheck)
-  install(EXPORT revcheckTargets NAMESPACE revcheck:: DESTINATION ${REVCHECK_CONFIG_DIR})
-  include(CMakePackageConfigHelpers)
-  configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/revcheckConfig.cmake.in
-    ${PROJECT_BINARY_DIR}/revcheckConfig.cmake
-    INSTALL_DESTINATION ${REVCHECK_CONFIG_DIR})
-  write_basic_package_version_file(${PROJECT_BINARY_DIR}/revcheckConfigVersion.cmake
-    VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
-  install(FILES ${PROJECT_BINARY_DIR}/revcheckConfig.cmake ${PROJECT_BINARY_DIR}/revcheckConfigVersion.cmake
-    DESTINATION ${REVCHECK_CONFIG_DIR})
-
-  # The .pc file names its prefix relative to its own place, so that a tree
-  # installed anywhere (cmake --install --prefix, or moved later) still works.
-  file(RELATIVE_PATH REVCHECK_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-  string(REGEX REPLACE "/$" "" REVCHECK_PC_TO_PREFIX "${REVCHECK_PC_TO_PREFIX}")
-  configure_file(${PROJECT_SOURCE_DIR}/revcheck.pc.in ${PROJECT_BINARY_DIR}/revcheck.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/revcheck.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endif()
+
+install(TARGETS revcheck EXPORT revcheckTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(REVCHECK_CONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/revcheck)
+install(EXPORT revcheckTargets NAMESPACE revcheck:: DESTINATION ${REVCHECK_CONFIG_DIR})
+include(CMakePackageConfigHelpers)
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/revcheckConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/revcheckConfig.cmake
+  INSTALL_DESTINATION ${REVCHECK_CONFIG_DIR})
+# The version file also refuses a build of the other pointer size, so that a
+# 64-bit project never takes the 32-bit package from a shared prefix.
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/revcheckConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/revcheckConfig.cmake ${PROJECT_BINARY_DIR}/revcheckConfigVersion.cmake
+  DESTINATION ${REVCHECK_CONFIG_DIR})
+
+# The .pc file names its prefix relative to its own place, so that a tree
+# installed anywhere (cmake --install --prefix, or moved later) still works.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(REVCHECK_PC_MACHINE "x86-64")
+else()
+  set(REVCHECK_PC_MACHINE "32-bit x86")
+endif()
+if(WIN32)
+  string(PREPEND REVCHECK_PC_MACHINE "Windows, ")
+else()
+  string(PREPEND REVCHECK_PC_MACHINE "Linux, ")
+endif()
+file(RELATIVE_PATH REVCHECK_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" REVCHECK_PC_TO_PREFIX "${REVCHECK_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/revcheck.pc.in ${PROJECT_BINARY_DIR}/revcheck.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/revcheck.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -3,29 +3,25 @@
 # what it prints with the installed tool measuring the host's own executable
 # (cmake -P). Variables: BUILD_DIR, SOURCE_DIR, WORK, WINDOWS, SAMPLE,
 # EMULATOR, C_COMPILER, HOST_FLAGS (C flags of the Linux hosts),
-# TOOLCHAIN_FILE, POINTER_SIZE; on Windows CLANG and LLD_LINK when found.
+# TOOLCHAIN_FILE, POINTER_SIZE, LIBDIR (the build's library folder under the
+# prefix); on Windows CLANG and LLD_LINK when found.
 set(prefix ${WORK}/prefix)
 set(formula "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 set(files ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin)
 separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    string(REPLACE ";" " " command "${ARGN}")
-    message(FATAL_ERROR "${command}\nfailed (${status}):\n${out}${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
 
 file(REMOVE_RECURSE ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
+set(expected_files include/revcheck.h ${LIBDIR}/pkgconfig/revcheck.pc
+    ${LIBDIR}/cmake/revcheck/revcheckConfig.cmake ${LIBDIR}/cmake/revcheck/revcheckConfigVersion.cmake
+    share/man/man1/revcheck.1 share/man/man3/revcheck.3)
 if(WINDOWS)
-  set(expected_files include/revcheck.h bin/revcheck.dll bin/revcheck.exe lib/librevcheck.dll.a lib/revcheck.lib)
+  list(APPEND expected_files bin/revcheck.dll bin/revcheck.exe lib/librevcheck.dll.a lib/revcheck.lib)
 else()
-  set(expected_files include/revcheck.h lib/librevcheck.so bin/revcheck lib/pkgconfig/revcheck.pc
-      lib/cmake/revcheck/revcheckConfig.cmake lib/cmake/revcheck/revcheckConfigVersion.cmake)
+  list(APPEND expected_files ${LIBDIR}/librevcheck.so bin/revcheck)
 endif()
 foreach(f ${expected_files})
   if(NOT EXISTS ${prefix}/${f})
@@ -33,26 +29,16 @@ foreach(f ${expected_files})
   endif()
 endforeach()
 
-# The host's three lines must be those of the installed tool measuring the
-# host's executable from outside, and hold the sample's version and stamp.
-function(check_host host_exe env)
-  run(${CMAKE_COMMAND} -E env ${env} ${EMULATOR} ${host_exe} ${files} ${formula})
-  string(REPLACE "\r" "" host_out "${run_output}")
-  if(WINDOWS)
-    set(tool ${prefix}/bin/revcheck.exe)
-  else()
-    set(tool ${prefix}/bin/revcheck)
-  endif()
-  run(${EMULATOR} ${tool} --host ${host_exe} ${files} ${formula})
-  string(REPLACE "\r" "" tool_out "${run_output}")
-  if(NOT host_out STREQUAL tool_out)
-    message(FATAL_ERROR "${host_exe} printed\n${host_out}but the tool printed\n${tool_out}")
-  endif()
-  if(NOT host_out MATCHES "^version   0x02000B2C\nstamp     one.dll 12/31/99 23:59:58 1500\nchecksum  0x[0-9A-F]+\n$")
-    message(FATAL_ERROR "${host_exe} printed\n${host_out}")
-  endif()
-  message(STATUS "${host_exe}: ${host_out}")
-endfunction()
+# The .pc file names the build it describes.
+if(POINTER_SIZE EQUAL 8)
+  set(machine "x86-64")
+else()
+  set(machine "32-bit x86")
+endif()
+file(READ ${prefix}/${LIBDIR}/pkgconfig/revcheck.pc pc)
+if(NOT pc MATCHES "\nDescription: [^\n]*[ (]${machine}\\)")
+  message(FATAL_ERROR "revcheck.pc of a ${machine} build says\n${pc}")
+endif()
 
 if(WINDOWS)
   # Against the MinGW import library, and against the one made for MSVC's
@@ -68,6 +54,14 @@ if(WINDOWS)
       ${prefix}/lib/revcheck.lib -o ${WORK}/msvc/host.exe)
   check_host(${WORK}/mingw/host.exe "")
   check_host(${WORK}/msvc/host.exe "")
+
+  # find_package(revcheck) with the MinGW toolchain. The toolchain searches
+  # only its own root for packages, so the package's folder is named.
+  run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/consumer
+      -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -Drevcheck_DIR=${prefix}/${LIBDIR}/cmake/revcheck)
+  run(${CMAKE_COMMAND} --build ${WORK}/consumer)
+  file(COPY ${prefix}/bin/revcheck.dll DESTINATION ${WORK}/consumer)
+  check_host(${WORK}/consumer/host.exe "")
 
   # revcheck.lib with an MSVC-compatible linker: an object compiled for the
   # MSVC target, linked by lld-link without any C runtime. lld-link, unlike
@@ -92,12 +86,10 @@ if(WINDOWS)
     message(STATUS "${WORK}/lld-link/host.exe: CheckRevision through revcheck.lib gave the sample's results")
   endif()
 else()
-  # pkg-config, with only the installed tree on its path.
-  run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${prefix}/lib/pkgconfig pkg-config --cflags --libs revcheck)
-  string(STRIP "${run_output}" flags)
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  run(${C_COMPILER} ${host_flags} ${SOURCE_DIR}/tests/install/host.c ${flags} -o ${WORK}/host_pkgconfig)
-  check_host(${WORK}/host_pkgconfig LD_LIBRARY_PATH=${prefix}/lib)
+  # pkg-config, with only the installed tree on its path, and the rpath that
+  # the README shows: the host starts with no LD_LIBRARY_PATH.
+  build_pkgconfig_host(${prefix}/${LIBDIR}/pkgconfig "${host_flags}" ${WORK}/host_pkgconfig)
+  check_host(${WORK}/host_pkgconfig --unset=LD_LIBRARY_PATH)
 
   # find_package(revcheck) and revcheck::revcheck.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/consumer

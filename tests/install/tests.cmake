@@ -33,7 +33,25 @@ add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
   -DC_COMPILER=${CMAKE_C_COMPILER}
   -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
   -DPOINTER_SIZE=${CMAKE_SIZEOF_VOID_P}
+  -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
   "-DHOST_FLAGS=${INSTALL_TEST_HOST_FLAGS}"
   ${INSTALL_TEST_MSVC_TOOLS}
   -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
 set_tests_properties(install_tree PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300)
+
+# One prefix holding both Linux builds: the 32-bit tree of the linux-x86
+# preset's directory beside this 64-bit one.
+if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT REVCHECK_SANITIZE)
+  set(REVCHECK_32BIT_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/linux-x86 CACHE PATH
+      "The 32-bit build tree installed beside this one by the shared-prefix test")
+  add_test(NAME install_shared_prefix COMMAND ${CMAKE_COMMAND}
+    -DBUILD_32=${REVCHECK_32BIT_BUILD_DIR}
+    -DBUILD_64=${PROJECT_BINARY_DIR}
+    -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+    -DWORK=${PROJECT_BINARY_DIR}/tests/install/shared
+    -DSAMPLE=${PROJECT_BINARY_DIR}/tests/tool/sample
+    -DC_COMPILER=${CMAKE_C_COMPILER}
+    -P ${CMAKE_CURRENT_LIST_DIR}/check_shared_prefix.cmake)
+  set_tests_properties(install_shared_prefix PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300
+    SKIP_REGULAR_EXPRESSION "skipped: no 32-bit build")
+endif()
