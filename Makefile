@@ -1,17 +1,22 @@
 # The short commands. `make run` builds the tool and fingerprints the bundled
 # sample; `make check` installs what is missing, builds every preset and runs
-# every test (the Windows tests under Wine).
+# every test (the Windows tests under Wine). `make install` installs the
+# machine's own Linux build, `make install-x86` the 32-bit one; both fit in
+# one prefix.
 JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
+# The Linux build of this machine's own architecture.
+NATIVE_PRESET := $(if $(filter x86_64 amd64,$(shell uname -m)),linux-x64,linux-x86)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 bench fuzz fuzz-smoke install clean
+.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 bench fuzz fuzz-smoke install install-x86 clean
 
 # The build's own output goes to build/run-build.log, shown only when it fails.
-run: deps
+# The library is built too, so that `cmake --install build/linux-x86` works next.
+run: run-deps
 	@cmake --preset linux-x86 >/dev/null
-	@cmake --build build/linux-x86 --target revcheck_tool sample -j $(JOBS) >build/run-build.log 2>&1 \
+	@cmake --build build/linux-x86 --target revcheck_tool sample revcheck -j $(JOBS) >build/run-build.log 2>&1 \
 	  || { cat build/run-build.log; exit 1; }
 	@sample=build/linux-x86/sample; \
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
@@ -22,6 +27,10 @@ check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitiz
 
 deps:
 	@./scripts/install-deps
+
+# Only a compiler for the linux-x86 build.
+run-deps:
+	@./scripts/install-deps --run-only
 
 linux:
 	@cmake --preset linux-x86 >/dev/null
@@ -81,7 +90,10 @@ fuzz: deps
 fuzz-smoke: deps
 	@./scripts/fuzz --smoke
 
-install: linux
+install: $(if $(filter linux-x64,$(NATIVE_PRESET)),linux-x64,linux)
+	cmake --install build/$(NATIVE_PRESET) --prefix $(PREFIX)
+
+install-x86: linux
 	cmake --install build/linux-x86 --prefix $(PREFIX)
 
 clean:
