@@ -1,0 +1,94 @@
+"""python -m revcheck: the revcheck tool's measuring form, over the package.
+
+    python -m revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
+
+prints what the tool prints: the version, stamp and checksum lines, or with
+--json one object with the same keys and formats. Without --host the host
+module file is this process's executable (the interpreter), as the tool's is
+its own. Exit status: 0 measured; 1 the formula was refused or did not
+compile; 2 bad usage.
+"""
+import argparse
+import os
+import sys
+
+import revcheck
+
+
+def _hex(value):
+    return "0x%08X" % value
+
+
+def _json_string(text):
+    # As the tool writes it: quotes and backslashes escaped, control
+    # characters as \u00XX, everything else as it is.
+    out = []
+    for ch in text:
+        if ch in '"\\':
+            out.append("\\" + ch)
+        elif ord(ch) < 0x20:
+            out.append("\\u%04X" % ord(ch))
+        else:
+            out.append(ch)
+    return '"' + "".join(out) + '"'
+
+
+def _file_state(path, measured):
+    if not measured:
+        return "skipped (cannot be opened or mapped)"
+    try:
+        if os.stat(path).st_size < 1024:
+            return "opened, but shorter than one 1024-byte block: nothing measured"
+    except OSError:
+        pass
+    return "measured"
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(prog="python -m revcheck",
+                                     description="Computes what CheckRevision computes.")
+    parser.add_argument("--host", metavar="FILE", help="measure FILE as the host module file")
+    parser.add_argument("--json", action="store_true", help="print one JSON object")
+    parser.add_argument("--verbose", action="store_true", help="say which files were measured")
+    parser.add_argument("--version", action="version", version="revcheck %s" % revcheck.__version__)
+    parser.add_argument("version_file", metavar="VERSION_FILE")
+    parser.add_argument("file2", metavar="FILE2")
+    parser.add_argument("file3", metavar="FILE3")
+    parser.add_argument("formula", metavar="FORMULA", nargs="?")
+    args = parser.parse_args(argv)
+
+    host = args.host if args.host is not None else sys.executable
+    version, stamp = revcheck.version_stamp(args.version_file)
+    refusal = None
+    try:
+        with revcheck.compile(args.formula) as formula:
+            result = formula.measure(host, args.file2, args.file3)
+    except revcheck.FormulaError as error:
+        refusal = error
+        # The seeds are not known without a compiled formula.
+        result = revcheck.Result(0, 0, 0, 0, 0, error.status)
+
+    if args.verbose:
+        if refusal:
+            print("no file was measured: the formula was refused", file=sys.stderr)
+        else:
+            for bit, (label, path) in enumerate((("host", host), ("file2", args.file2), ("file3", args.file3))):
+                state = _file_state(path, (result.measured >> bit) & 1)
+                print("%-9s %s: %s" % (label, path or "(no path)", state), file=sys.stderr)
+    if args.json:
+        print('{"result":%d,"version":"%s","stamp":%s,"checksum":"%s","a":"%s","b":"%s","c":"%s"}' % (
+            0 if refusal else 1, _hex(version), _json_string(stamp), _hex(result.checksum),
+            _hex(result.a), _hex(result.b), _hex(result.c)))
+    else:
+        print("version   " + _hex(version))
+        print("stamp     " + stamp if stamp else "stamp")
+        print("checksum  " + _hex(result.checksum))
+    sys.stdout.flush()
+    if refusal:
+        print("revcheck: %s" % refusal.message, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

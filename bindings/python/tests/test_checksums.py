@@ -1,0 +1,86 @@
+"""The package gives the tool's results: the same checksums, final A, B and C,
+versions and stamps, on generated formulas and files of every kind of length."""
+import os
+import pathlib
+import random
+
+import pytest
+
+import revcheck
+from conftest import SAMPLE_FORMULA, run_tool_json
+
+
+def test_sample_gives_the_tools_lines(tool, sample):
+    revision = revcheck.check_revision(sample["one.dll"], sample["file2.bin"], sample["file3.bin"],
+                                       SAMPLE_FORMULA, host=sample["host.bin"])
+    code, want = run_tool_json(tool, sample["host.bin"], sample["one.dll"], sample["file2.bin"],
+                               sample["file3.bin"], SAMPLE_FORMULA)
+    assert code == 0
+    assert revision == (int(want["version"], 16), want["stamp"], int(want["checksum"], 16))
+    assert revision.version == 0x02000B2C
+    assert revision.stamp == "one.dll 12/31/99 23:59:58 1500"
+
+
+def _write(path, rng):
+    size = rng.choice([0, rng.randint(1, 1023), 1024, 4096, rng.randint(1025, 6000)])
+    path.write_bytes(bytes(rng.getrandbits(8) for _ in range(size)))
+
+
+def test_generated_formulas_and_files_match_the_tool(tool, formula_generator, tmp_path):
+    rng = random.Random(20261221)
+    paths = [tmp_path / name for name in ("host.bin", "file2.bin", "file3.bin")]
+    compared = refused = 0
+    for case in range(150):
+        if case % 10 == 0:
+            for path in paths:
+                _write(path, rng)
+        text = formula_generator(rng, full=rng.random() < 0.3)
+        code, want = run_tool_json(tool, str(paths[0]), str(paths[1]), str(paths[1]), str(paths[2]), text)
+        if code == 1:
+            with pytest.raises(revcheck.FormulaError):
+                revcheck.compile(text)
+            refused += 1
+            continue
+        assert code == 0, text
+        with revcheck.compile(text) as formula:
+            got = formula.measure(*paths)
+        assert ("0x%08X" % got.checksum, "0x%08X" % got.a, "0x%08X" % got.b, "0x%08X" % got.c) == \
+            (want["checksum"], want["a"], want["b"], want["c"]), text
+        assert got.status == "ok"
+        compared += 1
+    # The generator makes both kinds: the comparison covered each.
+    assert compared > 50 and refused > 5, (compared, refused)
+
+
+def test_measured_bits_say_which_files_were_read(tmp_path):
+    present = tmp_path / "present.bin"
+    present.write_bytes(bytes(range(256)) * 8)
+    missing = tmp_path / "missing.bin"
+    with revcheck.compile("4 B=B+S C=C^B") as formula:
+        assert formula.measure(present, missing, present).measured == 0b101
+        assert formula.measure(None, present, None).measured == 0b010
+        nothing = formula.measure(missing, missing, missing)
+    assert (nothing.measured, nothing.checksum, nothing.a, nothing.b, nothing.c) == (0, 0, 0, 0, 0)
+
+
+@pytest.mark.parametrize("convert", [str, os.fsencode, pathlib.Path, pathlib.PurePath],
+                         ids=["str", "bytes", "Path", "PurePath"])
+def test_paths_may_be_str_bytes_or_pathlike(sample, convert):
+    files = [sample[name] for name in ("host.bin", "file2.bin", "file3.bin")]
+    with revcheck.compile(SAMPLE_FORMULA) as formula:
+        want = formula.measure(*files)
+        assert formula.measure(*[convert(f) for f in files]) == want
+    assert revcheck.version_stamp(convert(sample["one.dll"])) == (0x02000B2C, "one.dll 12/31/99 23:59:58 1500")
+
+
+def test_a_file_without_version_has_version_0(sample):
+    version, stamp = revcheck.version_stamp(sample["file2.bin"])
+    assert version == 0
+    assert stamp.startswith("file2.bin ")
+    assert revcheck.version_stamp(os.path.join(os.path.dirname(sample["file2.bin"]), "no-such.dll")) == (0, "")
+
+
+def test_version_matches_the_tool(tool):
+    import subprocess
+    out = subprocess.run([tool, "--version"], stdout=subprocess.PIPE, check=True).stdout.decode()
+    assert out.strip() == "revcheck " + revcheck.__version__

@@ -1,0 +1,60 @@
+"""Refused formulas raise FormulaError with the C library's status, position
+and message; misuse raises before reaching the library."""
+import pytest
+
+import revcheck
+
+REFUSALS = [
+    ("4 A=A*S", "not-compiled"),
+    ("4 A=A+", "not-compiled"),
+    ("4 " + "A=A+S " * 50, "too-long"),
+    ("4 A=A+D", "unconfined"),
+    ("4 A=T", "unconfined"),
+    ("4 A=SA", "unconfined"),
+    ("4 S=A", "unconfined"),
+]
+
+
+@pytest.mark.parametrize("text,status", REFUSALS)
+def test_refused_formulas_raise_formula_error(text, status):
+    with pytest.raises(revcheck.FormulaError) as caught:
+        revcheck.compile(text)
+    error = caught.value
+    assert error.status == status
+    assert error.position is None or 0 <= error.position < len(text)
+    assert str(error) == error.message and error.message
+    assert isinstance(error, ValueError)
+
+
+def test_check_revision_raises_on_a_refused_formula(sample):
+    with pytest.raises(revcheck.FormulaError) as caught:
+        revcheck.check_revision(sample["one.dll"], sample["file2.bin"], sample["file3.bin"], "4 A=A*S",
+                                host=sample["host.bin"])
+    assert caught.value.status == "not-compiled"
+
+
+def test_check_revision_needs_the_host_named(sample):
+    with pytest.raises(TypeError):
+        revcheck.check_revision(sample["one.dll"], sample["file2.bin"], sample["file3.bin"], "4 A=A+S")
+
+
+def test_empty_formula_is_the_default_step(sample):
+    files = [sample[name] for name in ("host.bin", "file2.bin", "file3.bin")]
+    with revcheck.compile("") as empty, revcheck.compile(None) as none, \
+            revcheck.compile("4 B=B+S C=C^B") as default:
+        assert empty.measure(*files) == none.measure(*files) == default.measure(*files)
+
+
+def test_closed_formula_refuses_to_measure(sample):
+    formula = revcheck.compile("4 A=A+S")
+    formula.close()
+    formula.close()
+    with pytest.raises(ValueError, match="closed"):
+        formula.measure(sample["host.bin"], None, None)
+
+
+@pytest.mark.parametrize("status,name", [(0, "ok"), (1, "too-long"), (2, "not-compiled"), (3, "unconfined"),
+                                         (4, "no-memory"), (5, "file-unreadable"), (6, "bad-argument"),
+                                         (7, "unknown"), (-1, "unknown")])
+def test_status_names(status, name):
+    assert revcheck.status_name(status) == name

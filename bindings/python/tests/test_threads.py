@@ -1,0 +1,75 @@
+"""Many threads measure with one formula, and compile their own, at once:
+every result is the single-threaded one. (The library's calls run with the
+GIL released; how much that gains is measured by make bench, not here.)"""
+import ctypes
+import threading
+
+import revcheck
+from revcheck import _native
+
+THREADS = 8
+CALLS = 40
+
+
+def _files(tmp_path, count):
+    sets = []
+    for k in range(count):
+        paths = []
+        for name in ("host", "file2", "file3"):
+            path = tmp_path / ("%s%d.bin" % (name, k))
+            path.write_bytes(bytes((i * (k + 3) + len(name)) & 0xFF for i in range(4096 + 512 * k)))
+            paths.append(path)
+        sets.append(paths)
+    return sets
+
+
+def _run_threads(work):
+    errors = []
+
+    def guarded(k):
+        try:
+            work(k)
+        except BaseException as error:  # reported by the main thread
+            errors.append(error)
+
+    threads = [threading.Thread(target=guarded, args=(k,)) for k in range(THREADS)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors, errors
+
+
+def test_threads_measuring_with_one_formula_agree(tmp_path):
+    sets = _files(tmp_path, THREADS)
+    with revcheck.compile("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B") as formula:
+        want = [formula.measure(*paths) for paths in sets]
+        got = [[] for _ in range(THREADS)]
+        _run_threads(lambda k: got[k].extend(formula.measure(*sets[k]) for _ in range(CALLS)))
+    for k in range(THREADS):
+        assert got[k] == [want[k]] * CALLS
+    assert len(set(want)) == THREADS
+
+
+def test_threads_compiling_their_own_formulas_agree(tmp_path):
+    sets = _files(tmp_path, 1)
+    texts = ["A=%d 4 A=A+S B=B^A C=C-B" % k for k in range(THREADS)]
+    want = []
+    for text in texts:
+        with revcheck.compile(text) as formula:
+            want.append(formula.measure(*sets[0]))
+    got = [None] * THREADS
+
+    def work(k):
+        for _ in range(CALLS // 4):
+            with revcheck.compile(texts[k]) as formula:
+                got[k] = formula.measure(*sets[0])
+                assert got[k] == want[k]
+
+    _run_threads(work)
+    assert got == want
+
+
+def test_the_library_is_called_without_the_gil():
+    # ctypes.PyDLL would hold the GIL through every call; CDLL releases it.
+    assert type(_native.library) is ctypes.CDLL
