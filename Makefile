@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 NATIVE_PRESET := $(if $(filter x86_64 amd64,$(shell uname -m)),linux-x64,linux-x86)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-python bench fuzz fuzz-smoke install install-x86 clean
+.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-python test-node bench fuzz fuzz-smoke install install-x86 clean
 
 # The build's own output goes to build/run-build.log, shown only when it fails.
 # The library is built too, so that `cmake --install build/linux-x86` works next.
@@ -22,7 +22,7 @@ run: run-deps
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
 
-check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-python fuzz-smoke
+check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-python test-node fuzz-smoke
 	@echo "make check: all tests passed"
 
 deps:
@@ -81,6 +81,11 @@ test-windows-x64: windows windows-x64
 # against the 64-bit tool.
 test-python: linux-x64
 	./scripts/test-python build/linux-x64
+
+# The Node package installed into a fresh project with npm, and its tests
+# against the 64-bit tool.
+test-node: linux-x64
+	./scripts/test-node build/linux-x64
 
 # The 32-bit build's table, then the 64-bit build's (the same code, run below 4 GiB).
 bench: deps linux linux-x64

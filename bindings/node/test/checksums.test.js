@@ -1,0 +1,86 @@
+'use strict';
+// The package gives the tool's results: the same checksums, final A, B and C,
+// versions and stamps, on generated formulas and files of every kind of length.
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const { test } = require('node:test');
+const revcheck = require('..');
+const { sample, toolJson, toolVersion, hex, random, generatedFormula, withTempDir } = require('./support');
+
+const files = () => [sample['host.bin'], sample['file2.bin'], sample['file3.bin']];
+
+test('the sample gives the tool\'s lines', async () => {
+  const revision = await revcheck.checkRevision(sample['one.dll'], sample['file2.bin'], sample['file3.bin'],
+                                                revcheck.SAMPLE_FORMULA, { host: sample['host.bin'] });
+  const { code, json } = toolJson(sample['host.bin'], sample['one.dll'], sample['file2.bin'], sample['file3.bin'],
+                                  revcheck.SAMPLE_FORMULA);
+  assert.equal(code, 0);
+  assert.deepEqual([hex(revision.version), revision.stamp, hex(revision.checksum)],
+                   [json.version, json.stamp, json.checksum]);
+  assert.deepEqual(revision, { version: 0x02000B2C, stamp: 'one.dll 12/31/99 23:59:58 1500', checksum: revision.checksum });
+});
+
+test('generated formulas and files match the tool', () => withTempDir(async (dir) => {
+  const rng = random(20261221);
+  const paths = ['host.bin', 'file2.bin', 'file3.bin'].map((name) => path.join(dir, name));
+  let compared = 0, refused = 0;
+  for (let k = 0; k < 150; k++) {
+    if (k % 10 === 0) {
+      for (const file of paths) {
+        const size = rng.pick([0, rng.int(1, 1023), 1024, 4096, rng.int(1025, 6000)]);
+        fs.writeFileSync(file, Buffer.from(Array.from({ length: size }, () => rng.int(0, 255))));
+      }
+    }
+    const text = generatedFormula(rng);
+    const { code, json } = toolJson(paths[0], paths[1], paths[1], paths[2], text);
+    if (code === 1) {
+      assert.throws(() => revcheck.compile(text), revcheck.FormulaError, text);
+      refused++;
+      continue;
+    }
+    assert.equal(code, 0, text);
+    const formula = revcheck.compile(text);
+    const got = await formula.measure(...paths);
+    assert.deepEqual(formula.measureSync(...paths), got);
+    formula.close();
+    assert.deepEqual([hex(got.checksum), hex(got.a), hex(got.b), hex(got.c)], [json.checksum, json.a, json.b, json.c], text);
+    compared++;
+  }
+  assert.ok(compared > 50 && refused > 5, `${compared} compared, ${refused} refused`);
+}));
+
+test('measured bits say which files were read', () => {
+  const formula = revcheck.compile('4 B=B+S C=C^B');
+  const missing = path.join(path.dirname(sample['host.bin']), 'no-such-file');
+  assert.equal(formula.measureSync(sample['host.bin'], missing, sample['file3.bin']).measured, 0b101);
+  assert.equal(formula.measureSync(null, sample['file2.bin'], null).measured, 0b010);
+  const nothing = formula.measureSync(missing, missing, missing);
+  assert.deepEqual([nothing.measured, nothing.checksum, nothing.a, nothing.b, nothing.c], [0, 0, 0, 0, 0]);
+  formula.close();
+});
+
+test('paths may be strings, Buffers or file: URLs', async () => {
+  const formula = revcheck.compile(revcheck.SAMPLE_FORMULA);
+  const want = formula.measureSync(...files());
+  for (const convert of [Buffer.from, pathToFileURL]) {
+    assert.deepEqual(await formula.measure(...files().map(convert)), want);
+    assert.deepEqual(revcheck.versionStamp(convert(sample['one.dll'])),
+                     { version: 0x02000B2C, stamp: 'one.dll 12/31/99 23:59:58 1500' });
+  }
+  await assert.rejects(formula.measure(42, null, null), TypeError);
+  formula.close();
+});
+
+test('a file without a version has version 0', () => {
+  const { version, stamp } = revcheck.versionStamp(sample['file2.bin']);
+  assert.equal(version, 0);
+  assert.match(stamp, /^file2\.bin /);
+  assert.deepEqual(revcheck.versionStamp(path.join(path.dirname(sample['file2.bin']), 'no-such.dll')),
+                   { version: 0, stamp: '' });
+});
+
+test('the package\'s version is the tool\'s', () => {
+  assert.equal(toolVersion(), `revcheck ${revcheck.version}`);
+});

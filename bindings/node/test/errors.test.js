@@ -1,0 +1,61 @@
+'use strict';
+// Refused formulas throw FormulaError with the C library's status, position
+// and message; misuse throws before reaching the library.
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const revcheck = require('..');
+const { sample } = require('./support');
+
+const refusals = [
+  ['4 A=A*S', 'not-compiled'],
+  ['4 A=A+', 'not-compiled'],
+  ['4 ' + 'A=A+S '.repeat(50), 'too-long'],
+  ['4 A=A+D', 'unconfined'],
+  ['4 A=T', 'unconfined'],
+  ['4 A=SA', 'unconfined'],
+  ['4 S=A', 'unconfined'],
+];
+
+for (const [text, status] of refusals) {
+  test(`${text.slice(0, 20)} is refused as ${status}`, () => {
+    let caught;
+    assert.throws(() => revcheck.compile(text), (error) => (caught = error) instanceof revcheck.FormulaError);
+    assert.equal(caught.status, status);
+    assert.ok(caught.position === null || (caught.position >= 0 && caught.position < text.length), String(caught.position));
+    assert.ok(caught.message.length > 0);
+  });
+}
+
+test('checkRevision rejects a refused formula, and needs the host named', async () => {
+  const args = [sample['one.dll'], sample['file2.bin'], sample['file3.bin']];
+  await assert.rejects(revcheck.checkRevision(...args, '4 A=A*S', { host: sample['host.bin'] }),
+                       (error) => error instanceof revcheck.FormulaError && error.status === 'not-compiled');
+  await assert.rejects(revcheck.checkRevision(...args, '4 A=A+S'), TypeError);
+});
+
+test('an empty formula is the default step', () => {
+  const files = [sample['host.bin'], sample['file2.bin'], sample['file3.bin']];
+  const results = ['', null, '4 B=B+S C=C^B'].map((text) => {
+    const formula = revcheck.compile(text);
+    const result = formula.measureSync(...files);
+    formula.close();
+    return result;
+  });
+  assert.deepEqual(results[0], results[2]);
+  assert.deepEqual(results[1], results[2]);
+});
+
+test('a closed formula refuses to measure', async () => {
+  const formula = revcheck.compile('4 A=A+S');
+  formula.close();
+  formula.close();
+  assert.throws(() => formula.measureSync(sample['host.bin'], null, null), /closed/);
+  await assert.rejects(formula.measure(sample['host.bin'], null, null), /closed/);
+});
+
+test('status names', () => {
+  const names = ['ok', 'too-long', 'not-compiled', 'unconfined', 'no-memory', 'file-unreadable', 'bad-argument'];
+  names.forEach((name, status) => assert.equal(revcheck.statusName(status), name));
+  assert.equal(revcheck.statusName(7), 'unknown');
+  assert.equal(revcheck.statusName(-1), 'unknown');
+});
