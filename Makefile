@@ -87,10 +87,12 @@ test-python: linux-x64
 test-node: linux-x64
 	./scripts/test-node build/linux-x64
 
-# The 32-bit build's table, then the 64-bit build's (the same code, run below 4 GiB).
+# The 32-bit build's table, then the 64-bit build's (the same code, run below
+# 4 GiB), then the Python and Node packages against the C API.
 bench: deps linux linux-x64
 	@./scripts/bench build/linux-x86
 	@./scripts/bench build/linux-x64
+	@./scripts/bench-bindings build/linux-x64
 
 # FUZZ_SECONDS per fuzz target and for the differential test (default 600).
 fuzz: deps

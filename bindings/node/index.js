@@ -8,8 +8,11 @@ const native = require('./lib/native');
 
 const SAMPLE_FORMULA = 'A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B';
 
+// The library's names, asked once: a measurement's status is looked up here.
+const statusNames = Array.from({ length: 7 }, (_, status) => native.statusName(status));
+
 function statusName(status) {
-  return native.statusName(status);
+  return statusNames[status] || native.statusName(status);
 }
 
 class FormulaError extends Error {
@@ -43,7 +46,7 @@ function cPath(path) {
 function toResult(out) {
   return {
     checksum: out.checksum, a: out.a, b: out.b, c: out.c, measured: out.measured,
-    status: native.statusName(out.status),
+    status: statusName(out.status),
   };
 }
 
@@ -137,7 +140,7 @@ function compile(formula) {
   const error = {};
   const text = formula === null || formula === undefined ? '' : String(formula);
   if (!native.compile(text, handleOut, error)) {
-    throw new FormulaError(error.message, native.statusName(error.status),
+    throw new FormulaError(error.message, statusName(error.status),
                            error.position < 0 ? null : error.position);
   }
   return new Formula(handleOut[0], text);

@@ -25,9 +25,19 @@ PathArgument = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _lib = _native.library
 
 
+def _library_status_name(status: int) -> str:
+    return _lib.revcheck_status_name(status).decode("ascii")
+
+
+# The library's names, asked once: a measurement's status is looked up here.
+_STATUS_NAMES = [_library_status_name(status) for status in range(7)]
+
+
 def status_name(status: int) -> str:
     """The stable name of a C status number: "ok", "too-long", ..."""
-    return _lib.revcheck_status_name(status).decode("ascii")
+    if 0 <= status < len(_STATUS_NAMES):
+        return _STATUS_NAMES[status]
+    return _library_status_name(status)
 
 
 class FormulaError(ValueError):
