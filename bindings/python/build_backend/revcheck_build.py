@@ -1,7 +1,8 @@
 """The build backend of the revcheck package.
 
 It builds the C library of the source tree around it with CMake, for the
-architecture of the interpreter that runs the build, and writes the wheel
+architecture of the interpreter that runs the build, and the small sample
+(four files of a few KiB, for a first try), and writes the wheel
 (a zip file with the module, the library and the dist-info files) itself, so
 that no `wheel` or `setuptools` package is needed. The version is the C
 project's own, read from CMakeLists.txt.
@@ -48,15 +49,17 @@ def _toolchain():
 
 
 def _build_library(build_dir):
-    """Builds librevcheck in build_dir and returns the path of the library file."""
+    """Builds librevcheck and the sample in build_dir; returns the path of the
+    library file."""
     if not os.path.isfile(os.path.join(SOURCE_ROOT, "include", "revcheck.h")):
         raise RuntimeError("revcheck: the package builds from the source tree it sits in "
                            "(bindings/python of a revcheck checkout); %s is not one" % SOURCE_ROOT)
     jobs = os.environ.get("REVCHECK_BUILD_JOBS") or str(min(8, os.cpu_count() or 1))
     configure = ["cmake", "-S", SOURCE_ROOT, "-B", build_dir,
                  "-DCMAKE_TOOLCHAIN_FILE=" + _toolchain(), "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
-                 "-DREVCHECK_BUILD_TESTS=OFF", "-DREVCHECK_BUILD_TOOLS=OFF", "-DREVCHECK_BUILD_BENCH=OFF"]
-    for command in (configure, ["cmake", "--build", build_dir, "--target", "revcheck", "-j", jobs]):
+                 "-DREVCHECK_BUILD_TESTS=OFF", "-DREVCHECK_BUILD_BENCH=OFF"]
+    build = ["cmake", "--build", build_dir, "--target", "revcheck", "sample", "-j", jobs]
+    for command in (configure, build):
         # CMake's own chatter goes to standard error, which pip shows with -v.
         subprocess.run(command, check=True, stdout=sys.stderr)
     # The real file, not the links that name it by its SONAME.
@@ -78,7 +81,7 @@ def _record_line(archive_name, data):
     return "%s,sha256=%s,%d\n" % (archive_name, digest, len(data))
 
 
-def _write_wheel(wheel_directory, library_path, version):
+def _write_wheel(wheel_directory, build_dir, library_path, version):
     tag = "py3-none-" + _platform_tag()
     dist_info = "%s-%s.dist-info" % (NAME, version)
     wheel_name = "%s-%s-%s.whl" % (NAME, version, tag)
@@ -90,6 +93,10 @@ def _write_wheel(wheel_directory, library_path, version):
                 entries.append(("revcheck/" + name, f.read()))
     with open(library_path, "rb") as f:
         entries.append(("revcheck/librevcheck.so", f.read()))
+    sample_dir = os.path.join(build_dir, "sample")
+    for name in sorted(os.listdir(sample_dir)):
+        with open(os.path.join(sample_dir, name), "rb") as f:
+            entries.append(("revcheck/sample/" + name, f.read()))
     wheel_text = "Wheel-Version: 1.0\nGenerator: revcheck_build\nRoot-Is-Purelib: false\nTag: %s\n" % tag
     entries.append((dist_info + "/METADATA", _metadata(version).encode()))
     entries.append((dist_info + "/WHEEL", wheel_text.encode()))
@@ -126,6 +133,6 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     build_dir = tempfile.mkdtemp(prefix="revcheck-build-")
     try:
         library = _build_library(build_dir)
-        return _write_wheel(wheel_directory, library, _version())
+        return _write_wheel(wheel_directory, build_dir, library, _version())
     finally:
         shutil.rmtree(build_dir, ignore_errors=True)

@@ -21,6 +21,16 @@ def test_sample_gives_the_tools_lines(tool, sample):
     assert revision.stamp == "one.dll 12/31/99 23:59:58 1500"
 
 
+def test_the_bundled_sample_is_the_projects(tool, sample):
+    s = revcheck.SAMPLE
+    with revcheck.compile(s.formula) as formula:
+        got = formula.measure(s.host, s.file2, s.file3)
+    code, want = run_tool_json(tool, sample["host.bin"], sample["one.dll"], sample["file2.bin"],
+                               sample["file3.bin"], s.formula)
+    assert (code, "0x%08X" % got.checksum) == (0, want["checksum"])
+    assert revcheck.version_stamp(s.version_file)[0] == 0x02000B2C
+
+
 def _write(path, rng):
     size = rng.choice([0, rng.randint(1, 1023), 1024, 4096, rng.randint(1025, 6000)])
     path.write_bytes(bytes(rng.getrandbits(8) for _ in range(size)))

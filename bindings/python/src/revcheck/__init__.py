@@ -10,6 +10,12 @@ number of file triples, from any number of threads at once:
 
 Paths are str, bytes or os.PathLike. A file that cannot be opened is
 skipped (its bit in Result.measured is clear), as the C library skips it.
+
+The package carries the project's small sample, for a first try:
+
+    >>> s = revcheck.SAMPLE
+    >>> hex(revcheck.compile(s.formula).measure(s.host, s.file2, s.file3).checksum)
+    '0x44202c3e'
 """
 import ctypes
 import os
@@ -18,7 +24,7 @@ from typing import NamedTuple, Optional, Tuple, Union
 from . import _native
 
 __all__ = ["compile", "Formula", "Result", "Revision", "FormulaError", "MeasureError",
-           "version_stamp", "check_revision", "status_name", "__version__"]
+           "version_stamp", "check_revision", "status_name", "SAMPLE", "__version__"]
 __version__ = "1.0.0"
 
 PathArgument = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
@@ -83,6 +89,21 @@ class Revision(NamedTuple):
     version: int
     stamp: str
     checksum: int
+
+
+class Sample(NamedTuple):
+    """The bundled sample: the host module file, the version file, file2,
+    file3, and the formula that gives checksum 0x44202C3E over them."""
+    host: str
+    version_file: str
+    file2: str
+    file3: str
+    formula: str
+
+
+_SAMPLE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sample")
+SAMPLE = Sample(*(os.path.join(_SAMPLE_DIR, name) for name in ("host.bin", "one.dll", "file2.bin", "file3.bin")),
+                formula="A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 
 
 def _path(path: Optional[PathArgument]) -> Optional[bytes]:
