@@ -40,6 +40,17 @@ if(NOT pc MATCHES "\nDescription: [^\n]*[ (]${machine}\\)")
   message(FATAL_ERROR "revcheck.pc of a ${machine} build says\n${pc}")
 endif()
 
+# The service host measures the sample with the service API from eight
+# threads and prints the sample's checksum.
+function(check_service_host host_exe env)
+  run(${CMAKE_COMMAND} -E env ${env} ${EMULATOR} ${host_exe} ${SAMPLE}/host.bin ${SAMPLE}/file2.bin
+      ${SAMPLE}/file3.bin ${formula})
+  if(NOT run_output STREQUAL "checksum 0x44202C3E from 8 threads\n")
+    message(FATAL_ERROR "${host_exe} printed\n${run_output}")
+  endif()
+  message(STATUS "${host_exe}: ${run_output}")
+endfunction()
+
 if(WINDOWS)
   # Against the MinGW import library, and against the one made for MSVC's
   # linker, which has to resolve the stdcall name __imp__CheckRevision@28
@@ -54,6 +65,9 @@ if(WINDOWS)
       ${prefix}/lib/revcheck.lib -o ${WORK}/msvc/host.exe)
   check_host(${WORK}/mingw/host.exe "")
   check_host(${WORK}/msvc/host.exe "")
+  run(${C_COMPILER} -static -pthread ${SOURCE_DIR}/tests/install/service_host.c -I${prefix}/include
+      -L${prefix}/lib -lrevcheck -o ${WORK}/mingw/service_host.exe)
+  check_service_host(${WORK}/mingw/service_host.exe "")
 
   # find_package(revcheck) with the MinGW toolchain. The toolchain searches
   # only its own root for packages, so the package's folder is named.
@@ -87,13 +101,17 @@ if(WINDOWS)
   endif()
 else()
   # pkg-config, with only the installed tree on its path, and the rpath that
-  # the README shows: the host starts with no LD_LIBRARY_PATH.
-  build_pkgconfig_host(${prefix}/${LIBDIR}/pkgconfig "${host_flags}" ${WORK}/host_pkgconfig)
+  # the README shows: the hosts start with no LD_LIBRARY_PATH.
+  build_pkgconfig_host(${prefix}/${LIBDIR}/pkgconfig "${host_flags}" host.c ${WORK}/host_pkgconfig)
   check_host(${WORK}/host_pkgconfig --unset=LD_LIBRARY_PATH)
+  build_pkgconfig_host(${prefix}/${LIBDIR}/pkgconfig "${host_flags};-pthread" service_host.c
+                       ${WORK}/service_host_pkgconfig)
+  check_service_host(${WORK}/service_host_pkgconfig --unset=LD_LIBRARY_PATH)
 
   # find_package(revcheck) and revcheck::revcheck.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/consumer
       -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${HOST_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK}/consumer)
   check_host(${WORK}/consumer/host "")
+  check_service_host(${WORK}/consumer/service_host "")
 endif()

@@ -24,7 +24,7 @@ foreach(kind "i386-linux-gnu;-m32" "x86_64-linux-gnu;-m64")
   list(GET kind 0 arch)
   list(GET kind 1 flag)
   set(host ${WORK}/host_${arch})
-  build_pkgconfig_host(${prefix}/lib/${arch}/pkgconfig "${flag}" ${host})
+  build_pkgconfig_host(${prefix}/lib/${arch}/pkgconfig "${flag}" host.c ${host})
   check_host(${host} --unset=LD_LIBRARY_PATH)
   # The loader found the library of the host's own architecture in the prefix.
   run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ldd ${host})

@@ -34,16 +34,17 @@ function(check_host host_exe env)
   message(STATUS "${host_exe}: ${host_out}")
 endfunction()
 
-# build_pkgconfig_host(PC_DIR FLAGS OUTPUT): compiles host.c with the flags
+# build_pkgconfig_host(PC_DIR FLAGS SOURCE OUTPUT): compiles SOURCE (a file of
+# tests/install) with the flags
 # that pkg-config gives for the revcheck.pc in PC_DIR alone, and the rpath
 # that the README shows for a prefix outside the loader's path:
-#   cc host.c $(pkg-config --cflags --libs revcheck) -Wl,-rpath,$(pkg-config --variable=libdir revcheck)
-function(build_pkgconfig_host pc_dir flags output)
+#   cc SOURCE $(pkg-config --cflags --libs revcheck) -Wl,-rpath,$(pkg-config --variable=libdir revcheck)
+function(build_pkgconfig_host pc_dir flags source output)
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${pc_dir} pkg-config --cflags --libs revcheck)
   string(STRIP "${run_output}" link_flags)
   separate_arguments(link_flags UNIX_COMMAND "${link_flags}")
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_LIBDIR=${pc_dir} pkg-config --variable=libdir revcheck)
   string(STRIP "${run_output}" libdir)
-  run(${C_COMPILER} ${flags} ${SOURCE_DIR}/tests/install/host.c ${link_flags} -Wl,-rpath,${libdir}
+  run(${C_COMPILER} ${flags} ${SOURCE_DIR}/tests/install/${source} ${link_flags} -Wl,-rpath,${libdir}
       -o ${output})
 endfunction()

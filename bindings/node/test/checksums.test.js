@@ -46,6 +46,8 @@ test('generated formulas and files match the tool', () => withTempDir(async (dir
     assert.deepEqual(formula.measureSync(...paths), got);
     formula.close();
     assert.deepEqual([hex(got.checksum), hex(got.a), hex(got.b), hex(got.c)], [json.checksum, json.a, json.b, json.c], text);
+    assert.deepEqual([0, 1, 2].map((bit) => Boolean((got.measured >> bit) & 1)), json.measured, text);
+    assert.equal(got.status, json.status);
     compared++;
   }
   assert.ok(compared > 50 && refused > 5, `${compared} compared, ${refused} refused`);

@@ -56,7 +56,8 @@ def test_generated_formulas_and_files_match_the_tool(tool, formula_generator, tm
             got = formula.measure(*paths)
         assert ("0x%08X" % got.checksum, "0x%08X" % got.a, "0x%08X" % got.b, "0x%08X" % got.c) == \
             (want["checksum"], want["a"], want["b"], want["c"]), text
-        assert got.status == "ok"
+        assert [bool(got.measured >> bit & 1) for bit in range(3)] == want["measured"], text
+        assert got.status == want["status"] == "ok"
         compared += 1
     # The generator makes both kinds: the comparison covered each.
     assert compared > 50 and refused > 5, (compared, refused)

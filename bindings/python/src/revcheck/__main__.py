@@ -5,10 +5,13 @@
 prints what the tool prints: the version, stamp and checksum lines, or with
 --json one object with the same keys and formats. Without --host the host
 module file is this process's executable (the interpreter), as the tool's is
-its own. Exit status: 0 measured; 1 the formula was refused or did not
-compile; 2 bad usage.
+its own. One difference: for a refused formula a, b and c are 0, where the
+tool gives the seeds, which only the library's parser knows. Exit status:
+0 measured; 1 the formula was refused, did not compile or a file could not
+be read; 2 bad usage.
 """
 import argparse
+import json
 import os
 import sys
 
@@ -17,20 +20,6 @@ import revcheck
 
 def _hex(value):
     return "0x%08X" % value
-
-
-def _json_string(text):
-    # As the tool writes it: quotes and backslashes escaped, control
-    # characters as \u00XX, everything else as it is.
-    out = []
-    for ch in text:
-        if ch in '"\\':
-            out.append("\\" + ch)
-        elif ord(ch) < 0x20:
-            out.append("\\u%04X" % ord(ch))
-        else:
-            out.append(ch)
-    return '"' + "".join(out) + '"'
 
 
 def _file_state(path, measured):
@@ -59,14 +48,18 @@ def main(argv=None):
 
     host = args.host if args.host is not None else sys.executable
     version, stamp = revcheck.version_stamp(args.version_file)
-    refusal = None
+    refusal = failure = None
     try:
         with revcheck.compile(args.formula) as formula:
             result = formula.measure(host, args.file2, args.file3)
     except revcheck.FormulaError as error:
         refusal = error
-        # The seeds are not known without a compiled formula.
         result = revcheck.Result(0, 0, 0, 0, 0, error.status)
+    except revcheck.MeasureError as error:
+        failure = "a file opened but could not be read whole" if error.status == "file-unreadable" \
+            else "the files could not be measured"
+        result = error.result._replace(checksum=0)
+    message = refusal.message if refusal else failure
 
     if args.verbose:
         if refusal:
@@ -76,16 +69,19 @@ def main(argv=None):
                 state = _file_state(path, (result.measured >> bit) & 1)
                 print("%-9s %s: %s" % (label, path or "(no path)", state), file=sys.stderr)
     if args.json:
-        print('{"result":%d,"version":"%s","stamp":%s,"checksum":"%s","a":"%s","b":"%s","c":"%s"}' % (
-            0 if refusal else 1, _hex(version), _json_string(stamp), _hex(result.checksum),
-            _hex(result.a), _hex(result.b), _hex(result.c)))
+        line = {"result": 0 if message else 1, "version": _hex(version), "stamp": stamp,
+                "checksum": _hex(result.checksum), "a": _hex(result.a), "b": _hex(result.b), "c": _hex(result.c),
+                "measured": [bool(result.measured >> bit & 1) for bit in range(3)], "status": result.status}
+        if message:
+            line["message"] = message
+        print(json.dumps(line, ensure_ascii=False, separators=(",", ":")))
     else:
         print("version   " + _hex(version))
         print("stamp     " + stamp if stamp else "stamp")
         print("checksum  " + _hex(result.checksum))
     sys.stdout.flush()
-    if refusal:
-        print("revcheck: %s" % refusal.message, file=sys.stderr)
+    if message:
+        print("revcheck: %s" % message, file=sys.stderr)
         return 1
     return 0
 
