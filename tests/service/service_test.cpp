@@ -12,6 +12,7 @@
 #include "entry/entry.h"
 #include "revcheck.h"
 #include "support/formula_generator.h"
+#include "support/own_executable.h"
 #include "support/reference_files.h"
 #include "support/test_paths.h"
 
@@ -107,6 +108,26 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
     // The corpus holds both kinds in numbers.
     EXPECT_GT(measuredCount, 150u);
     EXPECT_GT(refusedCount, 20u);
+}
+
+// CheckRevision measures the calling process's executable: revcheck_measure
+// given that file as the host gives the same checksum.
+TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
+    const char* text = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
+    uint32_t version = 0, checksum = 0;
+    char stamp[kStampCapacity];
+    ASSERT_EQ(CheckRevision(Refs().versionFile.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), text, &version,
+                            &checksum, stamp),
+              1);
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(text, &formula, nullptr), 1);
+    revcheck_result result;
+    ASSERT_EQ(revcheck_measure(formula, OwnExecutablePath().c_str(), Refs().file2.c_str(), Refs().file3.c_str(),
+                               &result),
+              1);
+    EXPECT_EQ(result.measured, 7u);
+    EXPECT_EQ(result.checksum, checksum);
+    revcheck_free(formula);
 }
 
 TEST(ServiceApi, MeasuresTheSampleAndSkipsNullPaths) {
