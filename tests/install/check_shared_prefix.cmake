@@ -3,11 +3,13 @@
 # rpath flags, and runs each with no LD_LIBRARY_PATH: each must load its own
 # build's library from the prefix and print the installed tool's lines
 # (cmake -P). Variables: BUILD_32, BUILD_64, SOURCE_DIR, WORK, SAMPLE,
-# C_COMPILER.
+# C_COMPILER and C_FLAGS (the 64-bit build's; the 32-bit host is built with
+# the 32-bit build's own compiler and flags, read from its cache).
 set(prefix ${WORK}/prefix)
 set(formula "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 set(files ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin)
 set(WINDOWS 0)
+set(C_COMPILER_64 ${C_COMPILER})
 set(EMULATOR "")
 include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
 
@@ -16,15 +18,29 @@ if(NOT EXISTS ${BUILD_32}/librevcheck.so)
   message(FATAL_ERROR "skipped: no 32-bit build in ${BUILD_32} (make linux builds it)")
 endif()
 
+# A cache line such as "CMAKE_C_COMPILER:FILEPATH=/usr/bin/gcc".
+function(cached_value build name out)
+  file(STRINGS ${build}/CMakeCache.txt line REGEX "^${name}:[A-Z]+=")
+  string(REGEX REPLACE "^[^=]*=" "" value "${line}")
+  set(${out} "${value}" PARENT_SCOPE)
+endfunction()
+cached_value(${BUILD_32} CMAKE_C_COMPILER compiler_32)
+cached_value(${BUILD_32} CMAKE_C_FLAGS flags_32)
+
 file(REMOVE_RECURSE ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_32} --prefix ${prefix})
 run(${CMAKE_COMMAND} --install ${BUILD_64} --prefix ${prefix})
 
-foreach(kind "i386-linux-gnu;-m32" "x86_64-linux-gnu;-m64")
-  list(GET kind 0 arch)
-  list(GET kind 1 flag)
+foreach(arch i386-linux-gnu x86_64-linux-gnu)
+  if(arch STREQUAL "i386-linux-gnu")
+    set(C_COMPILER ${compiler_32})
+    separate_arguments(flags UNIX_COMMAND "${flags_32}")
+  else()
+    set(C_COMPILER ${C_COMPILER_64})
+    separate_arguments(flags UNIX_COMMAND "${C_FLAGS}")
+  endif()
   set(host ${WORK}/host_${arch})
-  build_pkgconfig_host(${prefix}/lib/${arch}/pkgconfig "${flag}" host.c ${host})
+  build_pkgconfig_host(${prefix}/lib/${arch}/pkgconfig "${flags}" host.c ${host})
   check_host(${host} --unset=LD_LIBRARY_PATH)
   # The loader found the library of the host's own architecture in the prefix.
   run(${CMAKE_COMMAND} -E env --unset=LD_LIBRARY_PATH ldd ${host})

@@ -51,6 +51,7 @@ if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT REVCHECK_SANITIZE)
     -DWORK=${PROJECT_BINARY_DIR}/tests/install/shared
     -DSAMPLE=${PROJECT_BINARY_DIR}/tests/tool/sample
     -DC_COMPILER=${CMAKE_C_COMPILER}
+    "-DC_FLAGS=${CMAKE_C_FLAGS}"
     -P ${CMAKE_CURRENT_LIST_DIR}/check_shared_prefix.cmake)
   set_tests_properties(install_shared_prefix PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300
     SKIP_REGULAR_EXPRESSION "skipped: no 32-bit build")

@@ -14,11 +14,12 @@ const path = require('node:path');
 
 const packageDir = path.resolve(__dirname, '..');
 const sourceRoot = path.resolve(packageDir, '..', '..');
+// The project's x86 toolchain files on x86; the native compiler elsewhere.
 const toolchains = { x64: 'linux-x64.cmake', ia32: 'linux-x86.cmake' };
 
 function main() {
-  if (process.platform !== 'linux' || !toolchains[process.arch]) {
-    throw new Error(`revcheck: the Node package builds on Linux x64 and ia32, not ${process.platform} ${process.arch}`);
+  if (process.platform !== 'linux') {
+    throw new Error(`revcheck: the Node package builds on Linux, not ${process.platform}`);
   }
   if (!fs.existsSync(path.join(sourceRoot, 'include', 'revcheck.h'))) {
     throw new Error(`revcheck: the package builds from the source tree it sits in; ${sourceRoot} is not one`);
@@ -27,8 +28,9 @@ function main() {
   const buildDir = fs.mkdtempSync(path.join(os.tmpdir(), 'revcheck-node-build-'));
   try {
     const run = (args) => execFileSync('cmake', args, { stdio: ['ignore', process.stderr, 'inherit'] });
-    run(['-S', sourceRoot, '-B', buildDir, `-DCMAKE_TOOLCHAIN_FILE=${path.join(sourceRoot, 'cmake', toolchains[process.arch])}`,
-         '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DREVCHECK_BUILD_TESTS=OFF', '-DREVCHECK_BUILD_TOOLS=OFF',
+    const toolchain = toolchains[process.arch]
+      ? [`-DCMAKE_TOOLCHAIN_FILE=${path.join(sourceRoot, 'cmake', toolchains[process.arch])}`] : [];
+    run(['-S', sourceRoot, '-B', buildDir, ...toolchain, '-DCMAKE_BUILD_TYPE=RelWithDebInfo', '-DREVCHECK_BUILD_TESTS=OFF', '-DREVCHECK_BUILD_TOOLS=OFF',
          '-DREVCHECK_BUILD_BENCH=OFF']);
     run(['--build', buildDir, '--target', 'revcheck', '-j', jobs]);
     // The real file, not the links that name it by its SONAME.

@@ -12,6 +12,7 @@ Environment: REVCHECK_BUILD_JOBS sets the compile jobs (default: up to 8).
 import base64
 import hashlib
 import os
+import platform
 import re
 import shutil
 import struct
@@ -41,11 +42,15 @@ def _platform_tag():
 
 
 def _toolchain():
-    """The CMake toolchain of the interpreter's architecture."""
+    """The CMake toolchain options for the interpreter's architecture: the
+    project's x86 toolchain files on x86 (a 32-bit interpreter on a 64-bit
+    machine gets the 32-bit build), the native compiler elsewhere."""
     if not sys.platform.startswith("linux"):
-        raise RuntimeError("revcheck: the Python package builds on Linux (x86 and x86-64) only")
+        raise RuntimeError("revcheck: the Python package builds on Linux only")
+    if platform.machine() not in ("x86_64", "AMD64", "i386", "i486", "i586", "i686"):
+        return []
     name = "linux-x64.cmake" if struct.calcsize("P") == 8 else "linux-x86.cmake"
-    return os.path.join(SOURCE_ROOT, "cmake", name)
+    return ["-DCMAKE_TOOLCHAIN_FILE=" + os.path.join(SOURCE_ROOT, "cmake", name)]
 
 
 def _build_library(build_dir):
@@ -55,8 +60,8 @@ def _build_library(build_dir):
         raise RuntimeError("revcheck: the package builds from the source tree it sits in "
                            "(bindings/python of a revcheck checkout); %s is not one" % SOURCE_ROOT)
     jobs = os.environ.get("REVCHECK_BUILD_JOBS") or str(min(8, os.cpu_count() or 1))
-    configure = ["cmake", "-S", SOURCE_ROOT, "-B", build_dir,
-                 "-DCMAKE_TOOLCHAIN_FILE=" + _toolchain(), "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+    configure = ["cmake", "-S", SOURCE_ROOT, "-B", build_dir] + _toolchain() + [
+                 "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
                  "-DREVCHECK_BUILD_TESTS=OFF", "-DREVCHECK_BUILD_BENCH=OFF"]
     build = ["cmake", "--build", build_dir, "--target", "revcheck", "sample", "-j", jobs]
     for command in (configure, build):
