@@ -9,7 +9,7 @@
 #ifdef REVCHECK_BENCH_INTERPRETER
 
 #include "compiler/compiler.h"
-#include "support/record_interpreter.h"
+#include "engine/record_interpreter.h"
 
 static void interpreter(benchmark::State& state) {
     static CompileTrace trace;

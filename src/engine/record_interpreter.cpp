@@ -1,4 +1,4 @@
-#include "support/record_interpreter.h"
+#include "engine/record_interpreter.h"
 
 #include <stdio.h>
 

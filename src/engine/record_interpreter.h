@@ -4,7 +4,7 @@
 // through them, or a constant), not what the encoder makes of it, and runs a
 // step block by block the way the block runner does.
 //
-// Memory is one test buffer placed at a known simulated address. Every
+// Memory is one buffer placed at a known simulated address. Every
 // access is checked against it first; one that falls outside is reported and
 // not done, so a caller can tell whether native code would stay inside.
 #pragma once
