@@ -5,7 +5,8 @@
 
 const char kUsageText[] =
     "usage: revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
-    "       revcheck compile [--json] FORMULA\n"
+    "       revcheck compile [--json] [--strict] FORMULA\n"
+    "       revcheck lint [--strict] FILE\n"
     "\n"
     "Computes what CheckRevision computes: the product version and stamp line of\n"
     "VERSION_FILE, and the checksum of the step formula run over the host module\n"
@@ -22,7 +23,13 @@ const char kUsageText[] =
     "\n"
     "compile shows what FORMULA becomes: its seeds, its records after parsing and\n"
     "after the rewriting passes, its machine code, and whether CheckRevision would\n"
-    "refuse it.\n"
+    "refuse it, and warns where the code computes something other than the\n"
+    "formula's plain reading (statements in order, operators from left to right,\n"
+    "each S the next data word), with a counterexample, or where the text does\n"
+    "not mean what it looks like. lint prints one JSON line of warnings for each\n"
+    "line of FILE, one formula a line.\n"
+    "\n"
+    "  --strict      compile and lint: exit status 1 on any warning\n"
     "\n"
     "Exit status: 0 measured; 1 the formula was refused or did not compile;\n"
     "2 bad usage.\n";
@@ -49,6 +56,8 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
                 sawVersion = 1;
             } else if (strcmp(arg, "--json") == 0) {
                 out->json = 1;
+            } else if (strcmp(arg, "--strict") == 0) {
+                out->strict = 1;
             } else if (strcmp(arg, "--verbose") == 0 || strcmp(arg, "-v") == 0) {
                 out->verbose = 1;
             } else if (strcmp(arg, "--host") == 0) {
@@ -61,10 +70,10 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
             }
             continue;
         }
-        // The first plain argument may name the compile view.
-        if (!sawCommandWord && out->argumentCount == 0 && strcmp(arg, "compile") == 0) {
+        // The first plain argument may name the compile view or lint.
+        if (!sawCommandWord && out->argumentCount == 0 && (strcmp(arg, "compile") == 0 || strcmp(arg, "lint") == 0)) {
             sawCommandWord = 1;
-            out->command = kCommandCompile;
+            out->command = strcmp(arg, "compile") == 0 ? kCommandCompile : kCommandLint;
             continue;
         }
         if (out->argumentCount == 4)
@@ -90,6 +99,14 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
                                                 : "compile takes one FORMULA (quote it: it holds spaces)");
         return 1;
     }
+    if (out->command == kCommandLint) {
+        if (out->hostPath) return Fail(error, errorSize, "%s", "lint takes no --host");
+        if (out->verbose || out->json) return Fail(error, errorSize, "%s", "lint takes no --verbose or --json");
+        if (out->argumentCount != 1)
+            return Fail(error, errorSize, "%s", out->argumentCount == 0 ? "lint needs a FILE" : "lint takes one FILE");
+        return 1;
+    }
+    if (out->strict) return Fail(error, errorSize, "%s", "--strict is for compile and lint");
     if (out->argumentCount < 3) {
         static const char* const kMissing[] = {"VERSION_FILE, FILE2 and FILE3", "FILE2 and FILE3", "FILE3"};
         return Fail(error, errorSize, "missing %s", kMissing[out->argumentCount]);

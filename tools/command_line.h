@@ -1,6 +1,7 @@
 // The tool's command line:
 //   revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
-//   revcheck compile [--json] FORMULA
+//   revcheck compile [--json] [--strict] FORMULA
+//   revcheck lint [--strict] FILE
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
 // begins with "-" is read as a file or formula.
@@ -8,14 +9,15 @@
 
 #include <stddef.h>
 
-enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandHelp, kCommandVersion };
+enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandLint, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
     ToolCommand command;
     const char* hostPath;  // null: the tool's own executable is the host module file
     int json;
     int verbose;
-    const char* arguments[4];  // the arguments after the options (and after "compile")
+    int strict;  // compile and lint: exit status 1 on any warning
+    const char* arguments[4];  // the arguments after the options (and after "compile" or "lint")
     int argumentCount;
 };
 

@@ -4,6 +4,7 @@
 
 #include "command_line.h"
 #include "compile_command.h"
+#include "lint_command.h"
 #include "measure_command.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
             return 0;
         case kCommandCompile:
             return RunCompileCommand(&options);
+        case kCommandLint:
+            return RunLintCommand(&options);
         case kCommandMeasure:
             break;
     }
