@@ -124,13 +124,14 @@ void Fill(Counterexample* e, uint32_t steps, const ExplainInput* in, const Expla
     e->codeA = code->a, e->codeB = code->b, e->codeC = code->c;
 }
 
-// Runs one step on every input, then three steps if one step shows nothing.
+// Runs one step on every input, then more steps while none shows a
+// departure: some show only once W or a kept value passes into the next step.
 void SearchDepartures(const StepContext* c, Search* out) {
     memset(out, 0, sizeof *out);
     std::vector<ExplainInput> inputs;
     MakeExplainInputs(&inputs);
     const char letters[3] = {'A', 'B', 'C'};
-    static const uint32_t kSteps[] = {1, 3};
+    static const uint32_t kSteps[] = {1, 2, 4};
     for (uint32_t steps : kSteps) {
         for (const ExplainInput& in : inputs) {
             uint8_t data[kExplainDataWords * 4];
@@ -150,7 +151,7 @@ void SearchDepartures(const StepContext* c, Search* out) {
                 }
             }
         }
-        if (out->namedFound || out->unnamedFound) return;
+        if (out->namedFound) return;
     }
 }
 
