@@ -85,7 +85,8 @@ int RunCompileCommand(const ToolOptions* options) {
             if (CanDisassemble()) PrintList("disasm", disassembly, "(no instructions)");
         }
         PrintLabelled("refused", analysis.refused ? std::string("yes: ") + analysis.reason : "no");
-        PrintList("warning", WarningsText(warnings), "none");
+        // A step that did not compile has nothing to say about its code.
+        if (analysis.compiled || !warnings.empty()) PrintList("warning", WarningsText(warnings), "none");
     }
     fflush(stdout);
 
