@@ -13,6 +13,9 @@
 //   operand order     "4 A=B-S": the word goes into A first, so A becomes
 //                     word - B
 //   byte of S         "A=S2": a byte of memory is read at S itself
+//   overwritten result
+//                     "4 C=1 W=1|1^S": C, not named again, is taken for the
+//                     load of S; "4 B=C A=B+C+A W=S" keeps B+C in B
 #include "explain.h"
 
 #include <string.h>
@@ -70,8 +73,9 @@ uint32_t FirstReadOfS(const StepContext* c, uint32_t index) {
 
 bool IsConstantLetter(char letter) { return letter == '0' || letter == '1'; }
 
-// The known cause of a departure in statement index, or null.
-const char* CauseOf(const StepContext* c, uint32_t index) {
+// A cause that the statement's shape alone makes certain: constant order,
+// operand order, byte of S. Null when there is none.
+const char* CertainCauseOf(const StepContext* c, uint32_t index) {
     const PlainStatement* s = &c->plain->statements[index];
     if (s->operandCount == 0) return nullptr;
     const PlainOperand* ops = &c->plain->operands[s->firstOperand];
@@ -83,11 +87,25 @@ const char* CauseOf(const StepContext* c, uint32_t index) {
     if (s->operandCount >= 2 && ops[1].op == '-' && ops[1].letter == 'S' && ops[0].letter != s->target)
         return "operand order";
     if (ReadsLetter(c, index, 'S', 2)) return "byte of S";
+    return nullptr;
+}
+
+// A cause that the statement's shape makes likely, given that the code
+// departs somewhere: the choice of temporaries depends on the whole text.
+const char* LikelyCauseOf(const StepContext* c, uint32_t index) {
+    const PlainStatement* s = &c->plain->statements[index];
+    if (s->operandCount == 0) return nullptr;
+    const PlainOperand* ops = &c->plain->operands[s->firstOperand];
     char first = ops[0].letter;
     if (strchr("ABC", first) && first != s->target && ReadsLetter(c, index, 'S', 0) &&
         AssignedBefore(c, index, first) && strchr(c->step + FirstReadOfS(c, index), first) == nullptr)
         return "overwritten running value";
-    if (ReadsLetter(c, index, 'S', 0)) {
+    // S read again, in this statement or after an earlier one: the value
+    // kept from the first read is read back from its register.
+    uint32_t readsOfS = 0;
+    for (uint32_t i = 0; i < s->operandCount; i++) readsOfS += ops[i].letter == 'S';
+    if (readsOfS >= 2) return "reused load";
+    if (readsOfS == 1) {
         for (uint32_t i = 0; i < index; i++)
             if (ReadsLetter(c, i, 'S', 0)) return "reused load";
     }
@@ -103,6 +121,8 @@ const char* CauseText(const char* cause) {
     if (strcmp(cause, "W as scratch") == 0) return "W was used as scratch, so it no longer holds its own value";
     if (strcmp(cause, "constant order") == 0) return "the constant is moved after the other operand";
     if (strcmp(cause, "operand order") == 0) return "the operands of the subtraction change places";
+    if (strcmp(cause, "overwritten result") == 0)
+        return "a variable that is not named again is taken as a temporary, overwriting its result";
     return "a byte of S is read at S itself, not at that byte of the word";
 }
 
@@ -155,18 +175,50 @@ void SearchDepartures(const StepContext* c, Search* out) {
     }
 }
 
-// The statement to blame: the first whose shape has a known cause, else the
-// last that assigns a variable that came out different.
-uint32_t BlameStatement(const StepContext* c, const Counterexample* e, const char** cause) {
-    for (uint32_t i = 0; i < c->plain->statementCount; i++) {
-        *cause = CauseOf(c, i);
-        if (*cause) return i;
+bool TargetDiffers(const StepContext* c, uint32_t index, const Counterexample* e) {
+    switch (c->plain->statements[index].target) {
+    case 'A': return e->plainA != e->codeA;
+    case 'B': return e->plainB != e->codeB;
+    case 'C': return e->plainC != e->codeC;
+    default: return false;
     }
+}
+
+// The statement to blame: the first with a certain cause; else the first
+// with a likely cause whose target came out different, or any with a likely
+// cause; else, with no cause, the last that assigns a variable that came out
+// different.
+uint32_t BlameStatement(const StepContext* c, const Counterexample* e, const char** cause) {
+    uint32_t count = c->plain->statementCount;
+    for (uint32_t i = 0; i < count; i++)
+        if ((*cause = CertainCauseOf(c, i)) != nullptr) return i;
+    for (uint32_t i = 0; i < count; i++)
+        if (TargetDiffers(c, i, e) && (*cause = LikelyCauseOf(c, i)) != nullptr) return i;
+    for (uint32_t i = 0; i < count; i++)
+        if ((*cause = LikelyCauseOf(c, i)) != nullptr) return i;
+    // A variable whose letter no longer occurs may serve as a temporary: a
+    // later read of S can overwrite its result ("4 C=1 W=1|1^S" loads the
+    // word into C).
+    uint32_t last = count;
+    for (uint32_t i = count; i-- > 0 && last == count;)
+        if (TargetDiffers(c, i, e)) last = i;
+    if (last == count) {
+        *cause = nullptr;
+        return count - 1;
+    }
+    // The statement where the letter last occurs can take it as a temporary
+    // or a destination after that occurrence ("4 B=C A=B+C+A W=S" keeps B+C
+    // in B); when that is the statement that assigned it, a later one that
+    // needs a temporary can.
+    char letter = c->plain->statements[last].target;
+    const char* lastOccurrence = strrchr(c->step, letter);
+    *cause = "overwritten result";
+    for (uint32_t i = count; i-- > last + 1;)
+        if (c->step + c->plain->statements[i].start <= lastOccurrence) return i;
+    for (uint32_t i = last + 1; i < count; i++)
+        if (ReadsLetter(c, i, 'S', 0) || c->plain->statements[i].operandCount >= 2) return i;
     *cause = nullptr;
-    char differs = e->plainA != e->codeA ? 'A' : e->plainB != e->codeB ? 'B' : 'C';
-    for (uint32_t i = c->plain->statementCount; i-- > 0;)
-        if (c->plain->statements[i].target == differs) return i;
-    return c->plain->statementCount - 1;
+    return last;
 }
 
 uint32_t FirstStatementReadingS(const StepContext* c) {

@@ -105,6 +105,9 @@ const std::vector<WarnCase> kMustWarn = {
     {"4 A=B-S", kWarnDeparts, "A=B-S", "operand order"},
     {"4 A=B-A C=C+S", kWarnDeparts, "A=B-A", "operand order"},
     {"4 A=S2 C=C+A", kWarnDeparts, "A=S2", "byte of S"},
+    // C is not named after C=1, so the load of S may go into it.
+    {"4 C=1 W=1|1^S", kWarnDeparts, "W=1|1^S", "overwritten result"},
+    {"4 B=C A=B+C+A W=S", kWarnDeparts, "A=B+C+A", "overwritten result"},
     // C, the checksum, is taken as the temporary that keeps the word.
     {"4 A=A+S B=B+S", kWarnUnnamedChanged, "A=A+S", ""},
     {"C=C+S", kWarnReadAsSeed, "C=C+S", ""},
