@@ -3,6 +3,7 @@
 // single spaces; the step formula is what follows. So "C=C+S" with no width
 // token before it is the seed C = 0 and the default step runs; "A=0x10" is
 // the seed 0; "A=99999999999" wraps to 0x4876E7FF; "X=5" sets nothing.
+#include <ctype.h>
 #include <string.h>
 
 #include "entry/seeds.h"
@@ -17,11 +18,13 @@ constexpr size_t kSeedTokenRead = 31;
 bool IsSeedLetter(char c) { return strchr("ABCabc", c) != nullptr && c != 0; }
 
 // A value that reads like a right-hand side: it begins with an operand
-// letter, or holds an operator after its first character.
+// letter, or an operator follows a letter or digit ("C+S", "0-B"; not "-+7").
 bool LooksLikeStatement(const std::string& value) {
     if (value.empty()) return false;
     if (strchr("WSDTABCwsdtabc", value[0]) != nullptr) return true;
-    return value.find_first_of("&|^+-", 1) != std::string::npos;
+    for (size_t i = 1; i < value.size(); i++)
+        if (strchr("&|^+-", value[i]) != nullptr && isalnum((unsigned char)value[i - 1])) return true;
+    return false;
 }
 
 // An optional sign and at least one digit, nothing else.

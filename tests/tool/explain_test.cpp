@@ -111,11 +111,16 @@ const std::vector<WarnCase> kMustWarn = {
     // C, the checksum, is taken as the temporary that keeps the word.
     {"4 A=A+S B=B+S", kWarnUnnamedChanged, "A=A+S", ""},
     {"C=C+S", kWarnReadAsSeed, "C=C+S", ""},
+    // Without a width token the whole text is seeds.
+    {"A=B+C B=A+S+S C=C+B", kWarnReadAsSeed, "C=C+B", ""},
     {"c=c^s", kWarnReadAsSeed, "c=c^s", ""},
     {"A=1 B=B+S 4 C=C+B", kWarnReadAsSeed, "B=B+S", ""},
     {"A=0x10", kWarnSeedValue, "A=0x10", ""},
     {"A=12abc 4 C=C+S", kWarnSeedValue, "A=12abc", ""},
+    {"A=99999999999", kWarnSeedValue, "A=99999999999", ""},
     {"A=99999999999 4 C=C+S", kWarnSeedValue, "A=99999999999", ""},
+    {"A=-+7 4 C=C+S", kWarnSeedValue, "A=-+7", ""},
+    {"A= 7 4 B=B^S", kWarnSeedValue, "A=", ""},
     {"B=4294967296", kWarnSeedValue, "B=4294967296", ""},
     {"A=0000000000000000000000000000012 4 C=C+S", kWarnSeedValue, "A=0000000000000000000000000000012", ""},
     {"A=1 X=5 4 C=C^S", kWarnUnknownSeed, "X=5", ""},
