@@ -1,4 +1,4 @@
-// The portable limit: the record interpreter of the tests running the
+// The portable limit: the record interpreter running the
 // formula's final record list over the same 64 MiB as c_loop and jit, block by
 // block as the runner does (what a reimplementation without code generation
 // gets). Its A, B and C are checked against the C loop's before timing.
@@ -10,12 +10,13 @@
 
 #include "compiler/compiler.h"
 #include "engine/record_interpreter.h"
+#include "support/test_compilation.h"
 
 static void interpreter(benchmark::State& state) {
     static CompileTrace trace;
-    compileTrace = &trace;
-    int compiled = CompileFormula(kBenchStep);
-    compileTrace = nullptr;
+    testCompilation.trace = &trace;
+    int compiled = CompileFormula(&testCompilation, kBenchStep);
+    testCompilation.trace = nullptr;
     if (!compiled || trace.truncated) {
         state.SkipWithError("CompileFormula refused the formula");
         return;

@@ -2,6 +2,7 @@
 //   revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] [--strict] FORMULA
 //   revcheck lint [--strict] FILE
+//   revcheck batch [--jobs N]
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
 // begins with "-" is read as a file or formula.
@@ -9,7 +10,7 @@
 
 #include <stddef.h>
 
-enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandLint, kCommandHelp, kCommandVersion };
+enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandLint, kCommandBatch, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
     ToolCommand command;
@@ -17,7 +18,8 @@ struct ToolOptions {
     int json;
     int verbose;
     int strict;  // compile and lint: exit status 1 on any warning
-    const char* arguments[4];  // the arguments after the options (and after "compile" or "lint")
+    int jobs;    // batch: lines measured at once (1 unless --jobs N)
+    const char* arguments[4];  // the arguments after the options (and after "compile", "lint" or "batch")
     int argumentCount;
 };
 

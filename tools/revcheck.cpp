@@ -2,6 +2,7 @@
 // files as CheckRevision does, and shows what a formula compiles to.
 #include <stdio.h>
 
+#include "batch_command.h"
 #include "command_line.h"
 #include "compile_command.h"
 #include "lint_command.h"
@@ -25,6 +26,8 @@ int main(int argc, char** argv) {
             return RunCompileCommand(&options);
         case kCommandLint:
             return RunLintCommand(&options);
+        case kCommandBatch:
+            return RunBatchCommand(&options);
         case kCommandMeasure:
             break;
     }

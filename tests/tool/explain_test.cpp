@@ -17,6 +17,7 @@
 #include "step_analysis.h"
 #include "support/formula_generator.h"
 #include "support/low_memory.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int RunNative(HashProgram* program, uint32_t steps, uint32_t a, uint32_t b, uint
 // differ.
 void ExpectReproduces(const char* step, const Counterexample& e, const char* formula) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram(step, 8, 0, &program), 1) << formula;
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, step, 8, 0, &program), 1) << formula;
     ExplainValues code = {};
     ASSERT_EQ(RunNative(program, e.steps, e.startA, e.startB, e.startC, e.data, kCounterexampleWords, &code), 1);
     FreeHashProgram(program);
@@ -232,7 +233,7 @@ TEST(Explain, GeneratedFormulasWithoutDepartsComputeTheirPlainReading) {
         }
         clean++;
         HashProgram* program = nullptr;
-        ASSERT_EQ(BuildHashProgram(e.analysis.step, 8, 0, &program), 1) << generated.text;
+        ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, e.analysis.step, 8, 0, &program), 1) << generated.text;
         for (uint32_t trial = 0; trial < 24; trial++) {
             uint32_t steps = 1 + RandomBelow(&random, 4);
             uint32_t a = NextRandom(&random), b = NextRandom(&random), c = NextRandom(&random);

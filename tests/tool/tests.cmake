@@ -161,3 +161,22 @@ tool_test(lint ARGS lint ${LINT_INPUT} EXIT 0 STDOUT_FILE ${EXPECTED}/lint.jsonl
 tool_test(lint_strict ARGS lint --strict ${LINT_INPUT} EXIT 1 STDOUT_FILE ${EXPECTED}/lint.jsonl)
 tool_test(lint_missing_file ARGS lint ${TOOL_MISSING} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
           STDERR_REGEX "cannot read")
+
+# revcheck batch: 10,000 request lines (malformed ones, missing files and
+# refused formulas among them), answered in order and as single runs answer.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  if(WIN32)
+    set(batch_singles 10)
+  else()
+    set(batch_singles 40)
+  endif()
+  set(batch_emulator)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(batch_emulator --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  add_test(NAME tool_batch
+           COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/check_batch.py $<TARGET_FILE:revcheck_tool> ${TOOL_SAMPLE}
+                   ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_emulator} --singles ${batch_singles})
+  set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600)
+endif()
