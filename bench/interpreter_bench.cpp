@@ -1,4 +1,4 @@
-// The portable limit: the record interpreter running the
+// The portable limit: the record interpreter of the tests running the
 // formula's final record list over the same 64 MiB as c_loop and jit, block by
 // block as the runner does (what a reimplementation without code generation
 // gets). Its A, B and C are checked against the C loop's before timing.
@@ -9,7 +9,7 @@
 #ifdef REVCHECK_BENCH_INTERPRETER
 
 #include "compiler/compiler.h"
-#include "engine/record_interpreter.h"
+#include "support/record_interpreter.h"
 #include "support/test_compilation.h"
 
 static void interpreter(benchmark::State& state) {

@@ -21,7 +21,6 @@
 #include <string.h>
 
 #include "explain_runs.h"
-#include "hex_text.h"
 #include "plain_reading.h"
 
 namespace {
@@ -333,15 +332,6 @@ const char* WarningKindName(WarningKind kind) {
     case kWarnBlockPartlyRead: return "block-partly-read";
     }
     return "?";
-}
-
-int RunCodeOnExample(const OpRecord* records, uint32_t count, Counterexample* example) {
-    uint8_t data[kCounterexampleWords * 4];
-    DataBytes(example->data, kCounterexampleWords, data);
-    ExplainValues v = {example->startA, example->startB, example->startC};
-    if (!RunCodeSteps(records, count, example->steps, data, sizeof data, &v)) return 0;
-    example->codeA = v.a, example->codeB = v.b, example->codeC = v.c;
-    return 1;
 }
 
 void ExplainFormula(const char* formula, const StepAnalysis* analysis, const CompileTrace* trace,

@@ -58,9 +58,3 @@ void ExplainFormula(const char* formula, const StepAnalysis* analysis, const Com
 
 // The seed warnings alone (the read-as-seed, seed-value and unknown-seed kinds).
 void ExplainSeeds(const char* formula, std::vector<FormulaWarning>* out);
-
-// Runs the final records of a step steps times like one block of the runner
-// (W 0 at the start, S at the data), from the counterexample's start and data;
-// its code results are written into *example. 0 when a record would reach
-// memory other than the data.
-int RunCodeOnExample(const OpRecord* records, uint32_t count, Counterexample* example);

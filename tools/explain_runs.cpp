@@ -4,7 +4,7 @@
 
 #include <string.h>
 
-#include "engine/record_interpreter.h"
+#include "engine/record_semantics.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/record_builders.h"
-#include "engine/record_interpreter.h"
+#include "support/record_interpreter.h"
 
 namespace {
 

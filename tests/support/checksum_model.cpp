@@ -7,7 +7,7 @@
 #include "compiler/compiler.h"
 #include "entry/seeds.h"
 #include "program/hash_program.h"
-#include "engine/record_interpreter.h"
+#include "support/record_interpreter.h"
 
 ModelFile ModelFileFromPath(const std::string& path) {
     ModelFile file = {0, {}};

@@ -7,7 +7,7 @@
 #include "program/hash_program.h"
 #include "support/formula_generator.h"
 #include "support/low_memory.h"
-#include "engine/record_interpreter.h"
+#include "support/record_interpreter.h"
 
 namespace {
 
