@@ -42,6 +42,8 @@ int RunLintCommand(const ToolOptions* options) {
         json += ",\"result\":" + std::to_string(analysis.compiled);
         json += std::string(",\"refused\":") + (analysis.refused ? "true" : "false");
         json += ",\"reason\":" + JsonString(analysis.reason);
+        // As in the compile view: where compilation failed.
+        if (!analysis.compiled && !analysis.tooLong) json += ",\"position\":" + std::to_string(analysis.failure.position);
         json += ",\"warnings\":" + WarningsJson(warnings) + "}";
         printf("%s\n", json.c_str());
     }
