@@ -1,6 +1,7 @@
 // The tool's command line:
 //   revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
-//   revcheck compile [--json] FORMULA
+//   revcheck compile [--json] [--strict] FORMULA
+//   revcheck lint [--strict] FILE
 //   revcheck batch [--jobs N]
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
@@ -9,15 +10,16 @@
 
 #include <stddef.h>
 
-enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandBatch, kCommandHelp, kCommandVersion };
+enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandLint, kCommandBatch, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
     ToolCommand command;
     const char* hostPath;  // null: the tool's own executable is the host module file
     int json;
     int verbose;
-    int jobs;  // batch: lines measured at once (1 unless --jobs N)
-    const char* arguments[4];  // the arguments after the options (and after "compile")
+    int strict;  // compile and lint: exit status 1 on any warning
+    int jobs;    // batch: lines measured at once (1 unless --jobs N)
+    const char* arguments[4];  // the arguments after the options (and after "compile", "lint" or "batch")
     int argumentCount;
 };
 

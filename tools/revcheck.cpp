@@ -5,6 +5,7 @@
 #include "batch_command.h"
 #include "command_line.h"
 #include "compile_command.h"
+#include "lint_command.h"
 #include "measure_command.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
             return 0;
         case kCommandCompile:
             return RunCompileCommand(&options);
+        case kCommandLint:
+            return RunLintCommand(&options);
         case kCommandBatch:
             return RunBatchCommand(&options);
         case kCommandMeasure:

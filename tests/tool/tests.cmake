@@ -101,7 +101,9 @@ set(BAD_USAGE_CASES
   "host_without_file|--host needs a FILE|a::b::c::--host"
   "too_many|too many arguments|a::b::c::4 A=A^S::extra"
   "compile_without_formula|compile needs a FORMULA|compile"
-  "compile_with_host|compile takes no --host|compile::--host::h::4 A=A^S")
+  "compile_with_host|compile takes no --host|compile::--host::h::4 A=A^S"
+  "lint_without_file|lint needs a FILE|lint"
+  "strict_measure|--strict is for compile and lint|--strict::a::b::c")
 foreach(case ${BAD_USAGE_CASES})
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
@@ -137,6 +139,29 @@ tool_test(compile_too_long ARGS compile --json "4${LONG_STEP}" EXIT 1
 tool_test(compile_fails ARGS compile "4 A=A*S" EXIT 1
           STDOUT_REGEX "\nrefused   yes: the step formula did not compile: '\\*' at 5 is not an operator\n$"
           STDERR_LINES 1 STDERR_REGEX "did not compile")
+
+# The compile view's warnings: what the code computes against the plain
+# reading, with a counterexample where they differ, and texts that do not
+# mean what they look like. --strict turns any warning into exit status 1.
+tool_test(compile_departs_json ARGS compile --json "4 B=S+C C=C+S" EXIT 0
+          STDOUT_REGEX "\"warnings\":\\[{\"kind\":\"departs\",\"statement\":\"C=C\\+S\",\"number\":2,\"cause\":\"reused load\",\"message\":\"[^\"]+\",\"counterexample\":{\"steps\":1,\"start\":{\"a\":\"0xFFFFFFFF\",\"b\":\"0xFFFFFFFF\",\"c\":\"0xFFFFFFFF\"},\"data\":\\[\"0xFFFFFFFF\",\"0xFFFFFFFF\",\"0xFFFFFFFF\",\"0xFFFFFFFF\"\\],\"plain\":{\"a\":\"0xFFFFFFFF\",\"b\":\"0xFFFFFFFE\",\"c\":\"0xFFFFFFFE\"},\"code\":{\"a\":\"0xFFFFFFFF\",\"b\":\"0xFFFFFFFE\",\"c\":\"0xFFFFFFFD\"}}}\\]}\n$")
+tool_test(compile_departs_text ARGS compile "4 A=B-S" EXIT 0
+          STDOUT_REGEX "\nwarning   departs: statement 1 \"A=B-S\": [^\n]*subtraction[^\n]*\n +from A=0x00000000 B=0x00000001 C=0x00000000, 1 step over the data words 0x00000000 0x00000000 0x00000000 0x00000000\n +plain reading A=0x00000001 B=0x00000001 C=0x00000000\n +code +A=0xFFFFFFFF B=0x00000001 C=0x00000000\n")
+tool_test(compile_read_as_seed ARGS compile "C=C+S" EXIT 0
+          STDOUT_REGEX "\nstep      4 B=B\\+S C=C\\^B\n.*\nwarning   read-as-seed: \"C=C\\+S\": [^\n]*default step formula runs")
+tool_test(compile_no_warnings ARGS compile "4 B=B+S C=C^B" EXIT 0 STDOUT_REGEX "\nwarning   none\n$")
+tool_test(compile_no_warnings_json ARGS compile --json "4 B=B+S C=C^B" EXIT 0 STDOUT_REGEX ",\"warnings\":\\[\\]}\n$")
+tool_test(compile_strict_warns ARGS compile --strict "A=99999999999 4 B=B+S C=C^B" EXIT 1
+          STDOUT_REGEX "\nwarning   seed-value: \"A=99999999999\": [^\n]*0x4876E7FF\n" STDERR_LINES 0)
+tool_test(compile_strict_clean ARGS compile --strict "4 B=B+S C=C^B" EXIT 0)
+
+# lint: one JSON line per formula line (the empty line is passed over).
+set(LINT_INPUT ${PROJECT_BINARY_DIR}/tests/tool/formulas.txt)
+file(WRITE ${LINT_INPUT} "4 B=B+S C=C^B\n\n4 B=S+C C=C+S\nC=C+S\r\nA=0x10 X=5 2 C=C+S\n4 A=A+S B=B+S\n4 A=A*S\n")
+tool_test(lint ARGS lint ${LINT_INPUT} EXIT 0 STDOUT_FILE ${EXPECTED}/lint.jsonl STDERR_LINES 0)
+tool_test(lint_strict ARGS lint --strict ${LINT_INPUT} EXIT 1 STDOUT_FILE ${EXPECTED}/lint.jsonl)
+tool_test(lint_missing_file ARGS lint ${TOOL_MISSING} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
+          STDERR_REGEX "cannot read")
 
 # revcheck batch: 10,000 request lines (malformed ones, missing files and
 # refused formulas among them), answered in order and as single runs answer.
