@@ -6,6 +6,7 @@
 
 CompileTrace* compileTrace = nullptr;
 uint32_t compiledReach = 0;
+uint32_t compiledAdvanceS = 0;
 
 static void CopyListToTrace(OpRecord* out, uint32_t* count) {
     uint32_t n = 0;
@@ -52,6 +53,15 @@ static uint32_t ReachOfList() {
         }
     }
     return reach;
+}
+
+// The amount of the list's pointer advance of S (the pointer-advance pass
+// appends at most one), 0 when there is none.
+static uint32_t AdvanceOfS() {
+    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+        if (r->op == kOpAdd && r->src.var == 0 && r->dst.var == kVarS) return uint32_t(r->size);
+    }
+    return 0;
 }
 
 static int FailCompilation() {
@@ -103,10 +113,12 @@ int CompileFormula(const char* text) {
     // The constant pass may leave no record at all ("A=A|0"): that is empty
     // code, which is valid.
     uint32_t reach = ReachOfList();
+    uint32_t advanceS = AdvanceOfS();
     if (!EncodeOpList()) {
         return FailCompilation();
     }
     compiledReach = reach;
+    compiledAdvanceS = advanceS;
     FreeOpList();
     return 1;
 }

@@ -23,6 +23,10 @@ enum : uint32_t {
     kReachStores = 8,       // any memory destination
 };
 extern uint32_t compiledReach;
+// How far one run of the last successful compilation's code moves S: the
+// amount of its pointer advance of S (1, 2 or 4), 0 when it reads nothing
+// through S. A block of n steps covers n times that many bytes of the data.
+extern uint32_t compiledAdvanceS;
 
 // 1 when text compiled: the scratch buffers then hold the code and the tail
 // jump. 0 when it did not; the record list is empty either way.

@@ -27,8 +27,9 @@ static_assert(kWideAddresses || (offsetof(HashProgram, stepImage) == 64 &&
                                  offsetof(HashProgram, stepEntries) == 72),
               "HashProgram is eighteen words and the entry table");
 static_assert(kWideAddresses ||
-                  (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28),
-              "copies and stepReach take the first two reserved words");
+                  (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28 &&
+                   offsetof(HashProgram, stepAdvanceS) == 32),
+              "copies, stepReach and stepAdvanceS take the first three reserved words");
 
 static const char kInitFormula[] = "W=0 ";
 
@@ -114,6 +115,7 @@ int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, Hash
         return 0;
     }
     program->stepReach = compiledReach;
+    program->stepAdvanceS = compiledAdvanceS;
     uint32_t stepCodeSize = codeSize;
     if (!AllocateImage(copies, kStubJumpSize, &program->stepImage, &program->stepImageSize)) {
         FreeHashProgram(program);

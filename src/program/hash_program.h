@@ -17,7 +17,8 @@ struct HashProgram {
     uint32_t initImageSize;
     uint32_t copies;               // step copies in the step image
     uint32_t stepReach;            // compiledReach of the step code
-    uint32_t reserved[8];
+    uint32_t stepAdvanceS;         // compiledAdvanceS of the step code: bytes of data per step
+    uint32_t reserved[7];
     uint8_t* stepImage;
     uint32_t stepImageSize;
     // stepEntries[k] enters the step image so that exactly k copies run;
