@@ -11,9 +11,6 @@
 #include "program/hash_program.h"
 #include "program/run_params.h"
 
-// Room for the host module file's path, as the host module lookup fills it.
-constexpr uint32_t kModulePathCapacity = 260;
-
 constexpr uint32_t kStepsPerBlock = 256;  // one step per 32-bit word of a 1024-byte block
 
 // Hands back the final A, B and C, which files were measured and why the
@@ -29,26 +26,24 @@ static void FillReport(RevisionReport* report, const RunParams* params, uint32_t
 }
 
 // The checksum under one hash program: the host module file, file2 and file3
-// in turn, A, B and C carrying over from file to file. 0 when the runner
-// failed on a file, since the checksum would then be incomplete.
+// in turn, A, B and C carrying over from file to file. 0 when a file could
+// not be read whole or the runner failed on one, since the checksum would
+// then be wrong; *outcome says which.
 static int MeasureThreeFiles(HashProgram* program, const char* hostPath, const char* file2,
-                             const char* file3, RunParams* params, uint32_t* filesMeasured) {
-    // The host module path is looked up only now that a program is built: a
-    // lookup that fails leaves the buffer empty and the host file is skipped.
-    char modulePath[kModulePathCapacity];
-    if (hostPath == nullptr) {
-        memset(modulePath, 0, sizeof modulePath);
-        GetHostModulePath(modulePath, kModulePathCapacity);
-        hostPath = modulePath;
-    }
-
+                             const char* file3, RunParams* params, uint32_t* filesMeasured,
+                             RevisionOutcome* outcome) {
+    // A null hostPath measures the executable of this process itself.
     const char* paths[3] = {hostPath, file2, file3};
     *filesMeasured = 0;
     for (uint32_t i = 0; i < 3; i++) {
-        int mapped = 0;
-        if (!MeasureFile(program, paths[i], params, &mapped)) return 0;
-        if (mapped) *filesMeasured |= 1u << i;
+        FileOutcome file = kFileSkipped;
+        if (!MeasureFile(program, paths[i], params, &file)) {
+            *outcome = file == kFileUnreadable ? kRevisionFileUnreadable : kRevisionNotRun;
+            return 0;
+        }
+        if (file == kFileMeasured) *filesMeasured |= 1u << i;
     }
+    *outcome = kRevisionMeasured;
     return 1;
 }
 
@@ -92,13 +87,14 @@ static int CheckRevisionLocked(const char* hostPath, const char* versionFile, co
     }
 
     uint32_t filesMeasured = 0;
-    int measured = MeasureThreeFiles(program, hostPath, file2, file3, &params, &filesMeasured);
+    RevisionOutcome outcome = kRevisionMeasured;
+    int measured = MeasureThreeFiles(program, hostPath, file2, file3, &params, &filesMeasured, &outcome);
     // Nothing outside this call can reach the program, so it is released
     // rather than left registered for the life of the process.
     FreeHashProgram(program);
     if (!measured) {
         *checksumOut = 0;
-        FillReport(report, &params, filesMeasured, kRevisionNotRun);
+        FillReport(report, &params, filesMeasured, outcome);
         return 0;
     }
     *checksumOut = params.varC;

@@ -10,12 +10,13 @@ enum RevisionOutcome : uint32_t {
     kRevisionTooLong = 2,       // the step formula is longer than 255 characters
     kRevisionUnconfined = 3,    // the step code could touch memory other than the files
     kRevisionNotRun = 4,        // the runner failed on a file: no checksum
+    kRevisionFileUnreadable = 5,  // a file opened but could not be read whole: no checksum
 };
 
 struct RevisionReport {
     uint32_t a, b, c;       // the final A, B and C
-    // Files opened and mapped: bit 0 the host module file, bit 1 file2, bit 2
-    // file3 (a file under 1024 bytes is mapped but has no whole block to run).
+    // Files measured: bit 0 the host module file, bit 1 file2, bit 2 file3 (a
+    // file under 1024 bytes is measured but has no whole block to run).
     uint32_t filesMeasured;
     RevisionOutcome outcome;
 };

@@ -17,9 +17,19 @@
 // wraps modulo 2^32 (run.cpp); refusing it keeps the checksums identical.
 int IsConfinedToView(const char* stepFormula, uint32_t stepReach);
 
-// Runs program over the whole 1024-byte blocks of the file at path, carrying
-// A, B and C in params. *mapped is 1 when the file could be opened and mapped
-// (a file that can't is skipped: A, B and C pass on unchanged). A file of
-// fewer than 1024 bytes has no whole block and contributes nothing. Returns 0
-// only when the runner failed, with the view released again.
-int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* mapped);
+// What became of one file. A file that is missing, cannot be opened, is
+// empty or not a regular file, or is of 4 GiB or more, is skipped: A, B and C
+// pass on unchanged. One that opened but could not be read whole gives no
+// checksum at all, since one over part of its data would be wrong.
+enum FileOutcome : uint32_t {
+    kFileSkipped = 0,
+    kFileMeasured = 1,  // also a file under one block: it has nothing to run
+    kFileUnreadable = 2,
+    kFileNotRun = 3,    // the runner failed
+};
+
+// Runs program over the whole 1024-byte blocks of the file at path (null: the
+// host module file, the executable of this process), carrying A, B and C in
+// params. 1 when the file was measured or skipped, 0 when it was unreadable
+// or the runner failed; *outcome says which.
+int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileOutcome* outcome);

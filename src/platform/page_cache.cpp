@@ -12,6 +12,9 @@ constexpr uint32_t kCachedPageLimit = 64;
 constexpr uint32_t kCachedCodeLimit = 4;
 constexpr uint32_t kCachedCodePagesMost = 72;
 
+// One for each of a few calls measuring at once; at most 4 MiB held back.
+constexpr uint32_t kCachedReadBufferLimit = 4;
+
 struct KeptCode {
     void* address;
     uint32_t pages;
@@ -21,6 +24,8 @@ static void* cachedPages[kCachedPageLimit];
 static uint32_t cachedPageCount;
 static KeptCode cachedCode[kCachedCodeLimit];
 static uint32_t cachedCodeCount;
+static void* cachedReadBuffers[kCachedReadBufferLimit];
+static uint32_t cachedReadBufferCount;
 // Most calls come in under the library's lock, but the platform layer is
 // used directly too (by the tool and the tests): a spin lock keeps the cache
 // whole whoever calls.
@@ -80,6 +85,21 @@ int KeepReleasedCodePages(void* address, uint32_t size) {
     LockCache();
     int kept = cachedCodeCount < kCachedCodeLimit;
     if (kept) cachedCode[cachedCodeCount++] = KeptCode{address, pages};
+    UnlockCache();
+    return kept;
+}
+
+void* TakeCachedReadBuffer() {
+    LockCache();
+    void* buffer = cachedReadBufferCount > 0 ? cachedReadBuffers[--cachedReadBufferCount] : nullptr;
+    UnlockCache();
+    return buffer;
+}
+
+int KeepReadBuffer(void* buffer) {
+    LockCache();
+    int kept = cachedReadBufferCount < kCachedReadBufferLimit;
+    if (kept) cachedReadBuffers[cachedReadBufferCount++] = buffer;
     UnlockCache();
     return kept;
 }

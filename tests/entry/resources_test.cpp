@@ -89,22 +89,33 @@ TEST(Resources, ProtectionThatCannotChangeGivesNoWrongChecksum) {
     EXPECT_GE(runFailures, 1);
 }
 
-TEST(Resources, FilesThatCannotBeOpenedOrMappedAreSkipped) {
-    for (PlatformOperation operation : {kOpenFile, kMapFile}) {
-        int skipped = 0;
-        SweepFaults(operation, kCaseOne.c_str(), [&skipped](const RevisionCall& call, uint32_t k) {
-            EXPECT_EQ(call.result, 1) << "file fault " << k;
-            // The checksum is case one's, or that of one file skipped.
-            if (call.report.filesMeasured != 7) {
-                skipped++;
-                EXPECT_NE(call.checksum, 0x44202C3Eu) << "file fault " << k;
-            } else {
-                EXPECT_EQ(call.checksum, 0x44202C3Eu) << "file fault " << k;
-            }
-            EXPECT_EQ(call.report.c, call.checksum);
-        });
-        EXPECT_GE(skipped, 1) << "operation " << operation;
-    }
+TEST(Resources, FilesThatCannotBeOpenedAreSkipped) {
+    int skipped = 0;
+    SweepFaults(kOpenFile, kCaseOne.c_str(), [&skipped](const RevisionCall& call, uint32_t k) {
+        EXPECT_EQ(call.result, 1) << "file fault " << k;
+        // The checksum is case one's, or that of one file skipped.
+        if (call.report.filesMeasured != 7) {
+            skipped++;
+            EXPECT_NE(call.checksum, 0x44202C3Eu) << "file fault " << k;
+        } else {
+            EXPECT_EQ(call.checksum, 0x44202C3Eu) << "file fault " << k;
+        }
+        EXPECT_EQ(call.report.c, call.checksum);
+    });
+    EXPECT_GE(skipped, 1);
+}
+
+// A file that opened but could not be read (its mapping on Windows) gives no
+// checksum at all: one that left it out would be reported as right.
+TEST(Resources, FilesThatOpenedButCannotBeReadFailTheCall) {
+    int unreadable = 0;
+    SweepFaults(kReadFile, kCaseOne.c_str(), [&unreadable](const RevisionCall& call, uint32_t k) {
+        EXPECT_EQ(call.result, 0) << "read fault " << k;
+        EXPECT_EQ(call.checksum, 0u) << "read fault " << k;
+        EXPECT_EQ(call.report.outcome, kRevisionFileUnreadable) << "read fault " << k;
+        unreadable++;
+    });
+    EXPECT_GE(unreadable, 3);
 }
 
 TEST(Resources, ThreadsCallingAtOnceGetTheSingleThreadedResults) {
