@@ -24,7 +24,8 @@ const char kUsageText[] =
     "after the rewriting passes, its machine code, and whether CheckRevision would\n"
     "refuse it.\n"
     "\n"
-    "Exit status: 0 measured; 1 the formula was refused or did not compile;\n"
+    "Exit status: 0 measured; 1 the formula was refused or did not compile, a\n"
+    "file could not be read whole, or the output could not be written;\n"
     "2 bad usage.\n";
 
 static int Fail(char* error, size_t errorSize, const char* format, const char* detail) {
@@ -61,8 +62,9 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
             }
             continue;
         }
-        // The first plain argument may name the compile view.
-        if (!sawCommandWord && out->argumentCount == 0 && strcmp(arg, "compile") == 0) {
+        // The first plain argument may name the compile view, unless it
+        // comes after "--", where it is a file.
+        if (!optionsEnded && !sawCommandWord && out->argumentCount == 0 && strcmp(arg, "compile") == 0) {
             sawCommandWord = 1;
             out->command = kCommandCompile;
             continue;

@@ -36,7 +36,7 @@ static void PrintJson(int result, uint32_t version, const char* stamp, uint32_t 
 // For --verbose: what became of each file, on standard error. Only whole
 // 1024-byte blocks are run, so a shorter file is opened but adds nothing.
 static const char* FileState(const char* path, int mapped) {
-    if (!mapped) return "skipped (cannot be opened or mapped)";
+    if (!mapped) return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)";
     DirectoryEntry entry;
     if (FindDirectoryEntry(path, &entry) && entry.sizeLow < 1024)
         return "opened, but shorter than one 1024-byte block: nothing measured";
@@ -56,6 +56,9 @@ static void PrintFilesMeasured(const char* hostPath, const ToolOptions* options,
 // The one line that says why CheckRevision returned 0.
 static std::string RefusalMessage(const char* formula, RevisionOutcome outcome) {
     if (outcome == kRevisionTooLong) return "the step formula is longer than 255 characters";
+    if (outcome == kRevisionFileUnreadable)
+        return "a file opened but could not be read whole (cut short while read, or memory ran out): no checksum";
+    if (outcome == kRevisionNotRun) return "the generated code could not be run: no checksum";
     if (outcome == kRevisionUnconfined) {
         StepAnalysis analysis;
         AnalyseFormula(formula, nullptr, &analysis);
@@ -79,7 +82,9 @@ int RunMeasureCommand(const ToolOptions* options) {
             if (!options->hostPath) GetHostModulePath(ownPath, sizeof ownPath);
             PrintFilesMeasured(options->hostPath ? options->hostPath : ownPath, options, &report);
         } else {
-            fprintf(stderr, "no file was measured: the formula was refused\n");
+            fprintf(stderr, "%s\n", report.outcome == kRevisionFileUnreadable
+                                         ? "no checksum: a file could not be read whole"
+                                         : "no file was measured: the formula was refused");
         }
     }
     if (options->json)
