@@ -7,12 +7,13 @@
 #include "bench_data.h"
 #include "program/hash_program.h"
 #include "program/run_params.h"
+#include "support/test_compilation.h"
 
 namespace {
 
 HashProgram* BenchProgram() {
     static HashProgram* program = nullptr;
-    if (!program && !BuildHashProgram(kBenchStep, 256, 0, &program)) program = nullptr;
+    if (!program && !BuildHashProgram(&testCompilation, &testRegistry, kBenchStep, 256, 0, &program)) program = nullptr;
     return program;
 }
 

@@ -1,6 +1,7 @@
 // The tool's command line:
 //   revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] FORMULA
+//   revcheck batch [--jobs N]
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
 // begins with "-" is read as a file or formula.
@@ -8,13 +9,14 @@
 
 #include <stddef.h>
 
-enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandHelp, kCommandVersion };
+enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandBatch, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
     ToolCommand command;
     const char* hostPath;  // null: the tool's own executable is the host module file
     int json;
     int verbose;
+    int jobs;  // batch: lines measured at once (1 unless --jobs N)
     const char* arguments[4];  // the arguments after the options (and after "compile")
     int argumentCount;
 };

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "batch_command.h"
 #include "command_line.h"
 #include "compile_command.h"
 #include "measure_command.h"
@@ -18,6 +19,8 @@ static int RunCommand(const ToolOptions* options) {
             return 0;
         case kCommandCompile:
             return RunCompileCommand(options);
+        case kCommandBatch:
+            return RunBatchCommand(options);
         case kCommandMeasure:
             break;
     }

@@ -1,17 +1,15 @@
 // A revision check: the version number and stamp line of the version file,
 // then the checksum of the host module file, file2 and file3 under the
-// caller's formula.
+// caller's formula. Everything it changes lives on its own stack or in its
+// own allocations, so calls from many threads run in parallel.
 #include <string.h>
 
 #include "entry/entry.h"
 #include "entry/measure.h"
-#include "entry/seeds.h"
 #include "entry/version_stamp.h"
 #include "platform/platform.h"
 #include "program/hash_program.h"
 #include "program/run_params.h"
-
-constexpr uint32_t kStepsPerBlock = 256;  // one step per 32-bit word of a 1024-byte block
 
 // Hands back the final A, B and C, which files were measured and why the
 // call ended, when the caller asked for it.
@@ -25,74 +23,38 @@ static void FillReport(RevisionReport* report, const RunParams* params, uint32_t
     report->outcome = outcome;
 }
 
-// The checksum under one hash program: the host module file, file2 and file3
-// in turn, A, B and C carrying over from file to file. 0 when a file could
-// not be read whole or the runner failed on one, since the checksum would
-// then be wrong; *outcome says which.
-static int MeasureThreeFiles(HashProgram* program, const char* hostPath, const char* file2,
-                             const char* file3, RunParams* params, uint32_t* filesMeasured,
-                             RevisionOutcome* outcome) {
-    // A null hostPath measures the executable of this process itself.
-    const char* paths[3] = {hostPath, file2, file3};
-    *filesMeasured = 0;
-    for (uint32_t i = 0; i < 3; i++) {
-        FileOutcome file = kFileSkipped;
-        if (!MeasureFile(program, paths[i], params, &file)) {
-            *outcome = file == kFileUnreadable ? kRevisionFileUnreadable : kRevisionNotRun;
-            return 0;
-        }
-        if (file == kFileMeasured) *filesMeasured |= 1u << i;
-    }
-    *outcome = kRevisionMeasured;
-    return 1;
-}
-
-static int CheckRevisionLocked(const char* hostPath, const char* versionFile, const char* file2,
-                               const char* file3, const char* formula, uint32_t* versionOut,
-                               uint32_t* checksumOut, char* stampOut, RevisionReport* report) {
+int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const char* file2,
+                          const char* file3, const char* formula, uint32_t* versionOut,
+                          uint32_t* checksumOut, char* stampOut, RevisionReport* report) {
     // The version number and the stamp line come before the formula is looked
     // at: the caller gets them whatever becomes of the checksum.
     *versionOut = ReadVersionNumber(versionFile);
     MakeStampLine(versionFile, stampOut);
 
-    // Seeds 0 and the default step formula unless the formula says otherwise.
-    char stepFormula[kStepFormulaCapacity];
-    memset(stepFormula, 0, sizeof stepFormula);
-    memcpy(stepFormula, kDefaultStepFormula, strlen(kDefaultStepFormula));
+    // The program is run by this call alone: its tail jumps are aimed by the
+    // first run that needs them, so a call over files without a whole block
+    // changes no protection for them.
+    Compilation compilation = {};
+    RevisionFormula prepared;
+    RevisionOutcome outcome = PrepareRevisionFormula(formula, &compilation, 0, &prepared);
+    ReleaseCompilation(&compilation);
     RunParams params;
-    memset(&params, 0, sizeof params);
-    params.paramsSize = sizeof params;
-    params.stepsPerBlock = kStepsPerBlock;
-    if (formula != nullptr && formula[0] != '\0' &&
-        !ParseSeeds(formula, &params.varA, &params.varB, &params.varC, stepFormula)) {
+    PrepareRunParams(&prepared, &params);
+    if (outcome != kRevisionMeasured) {
         *checksumOut = 0;
-        FillReport(report, &params, 0, kRevisionTooLong);
+        FillReport(report, &params, 0, outcome);
         return 0;
     }
 
-    HashProgram* program = nullptr;
-    if (!BuildHashProgram(stepFormula, kStepsPerBlock, 0, &program)) {
-        *checksumOut = 0;
-        FillReport(report, &params, 0, kRevisionNotCompiled);
-        return 0;
-    }
-
-    // D and T are 0 here and the views are read-only: code that reaches
-    // beyond reads through S would crash the host or read foreign memory.
-    if (!IsConfinedToView(stepFormula, program->stepReach)) {
-        FreeHashProgram(program);
-        *checksumOut = 0;
-        FillReport(report, &params, 0, kRevisionUnconfined);
-        return 0;
-    }
-
+    // The host module file is the running executable itself, not whatever
+    // its path names now.
+    const char* paths[3] = {hostPath != nullptr ? hostPath : kOwnExecutable, file2, file3};
     uint32_t filesMeasured = 0;
-    RevisionOutcome outcome = kRevisionMeasured;
-    int measured = MeasureThreeFiles(program, hostPath, file2, file3, &params, &filesMeasured, &outcome);
+    outcome = MeasureFiles(prepared.program, paths, &params, &filesMeasured);
     // Nothing outside this call can reach the program, so it is released
     // rather than left registered for the life of the process.
-    FreeHashProgram(program);
-    if (!measured) {
+    FreeHashProgram(prepared.program);
+    if (outcome != kRevisionMeasured) {
         *checksumOut = 0;
         FillReport(report, &params, filesMeasured, outcome);
         return 0;
@@ -100,16 +62,4 @@ static int CheckRevisionLocked(const char* hostPath, const char* versionFile, co
     *checksumOut = params.varC;
     FillReport(report, &params, filesMeasured, kRevisionMeasured);
     return 1;
-}
-
-int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const char* file2,
-                          const char* file3, const char* formula, uint32_t* versionOut,
-                          uint32_t* checksumOut, char* stampOut, RevisionReport* report) {
-    // The compiler's record list and scratch buffers and the program registry
-    // are globals: one call at a time, across all threads of the process.
-    LockLibrary();
-    int result = CheckRevisionLocked(hostPath, versionFile, file2, file3, formula, versionOut,
-                                     checksumOut, stampOut, report);
-    UnlockLibrary();
-    return result;
 }

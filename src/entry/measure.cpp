@@ -1,5 +1,7 @@
 #include "entry/measure.h"
 
+#include <string.h>
+
 #include "compiler/compiler.h"
 #include "platform/platform.h"
 
@@ -14,6 +16,8 @@ int IsConfinedToView(const char* stepFormula, uint32_t stepReach) {
 // The block count: one block for every whole 1024 bytes of the file (256
 // steps of at most four bytes read through S).
 constexpr uint32_t kBlockShift = 10;
+
+const char kOwnExecutable[] = "(the executable of this process)";
 
 // Runs the blocks of the file over pieces read one after another. A block
 // covers stepsPerBlock times the bytes one step reads (1024, or 512 or 256
@@ -52,9 +56,12 @@ static int RunOverPieces(HashProgram* program, FileView* view, RunParams* params
 }
 
 int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileOutcome* outcome) {
+    *outcome = kFileSkipped;
+    if (path == nullptr) return 1;
     FileView view;
     int unreadable = 0;
-    int opened = path != nullptr ? OpenFileView(path, &view, &unreadable) : OpenHostModuleView(&view, &unreadable);
+    int opened = path == kOwnExecutable ? OpenHostModuleView(&view, &unreadable)
+                                        : OpenFileView(path, &view, &unreadable);
     if (!opened) {
         *outcome = unreadable ? kFileUnreadable : kFileSkipped;
         return !unreadable;
@@ -62,4 +69,26 @@ int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileO
     int measured = RunOverPieces(program, &view, params, outcome);
     CloseFileView(&view);
     return measured;
+}
+
+void PrepareRunParams(const RevisionFormula* formula, RunParams* params) {
+    memset(params, 0, sizeof *params);
+    params->paramsSize = sizeof *params;
+    params->stepsPerBlock = kStepsPerBlock;
+    params->varA = formula->seedA;
+    params->varB = formula->seedB;
+    params->varC = formula->seedC;
+}
+
+RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
+                             uint32_t* filesMeasured) {
+    *filesMeasured = 0;
+    for (uint32_t i = 0; i < 3; i++) {
+        FileOutcome file = kFileSkipped;
+        if (!MeasureFile(program, paths[i], params, &file)) {
+            return file == kFileUnreadable ? kRevisionFileUnreadable : kRevisionNotRun;
+        }
+        if (file == kFileMeasured) *filesMeasured |= 1u << i;
+    }
+    return kRevisionMeasured;
 }

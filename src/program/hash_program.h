@@ -6,7 +6,10 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "compiler/compiler.h"
 #include "program/run_params.h"
+
+struct ProgramRegistry;
 
 struct HashProgram {
     HashProgram* nextProgram;      // the program registered before this one
@@ -16,9 +19,10 @@ struct HashProgram {
     uint8_t* initImage;
     uint32_t initImageSize;
     uint32_t copies;               // step copies in the step image
-    uint32_t stepReach;            // compiledReach of the step code
-    uint32_t stepAdvanceS;         // compiledAdvanceS of the step code: bytes of data per step
-    uint32_t reserved[7];
+    uint32_t stepReach;            // what the step code reaches: kReach* bits
+    ProgramRegistry* registry;     // the registry that keeps the program, or null
+    uint32_t stepAdvanceS;         // bytes of data one step reads through S (Compilation.advanceS)
+    uint32_t reserved[6];
     uint8_t* stepImage;
     uint32_t stepImageSize;
     // stepEntries[k] enters the step image so that exactly k copies run;
@@ -29,10 +33,25 @@ struct HashProgram {
 constexpr uint32_t kStepFormulaCapacity = 256;  // 255 characters and the NUL
 constexpr uint32_t kMaxCopies = 1u << 20;
 
-extern HashProgram* programRegistry;  // newest program, null when none
+// The programs that one owner keeps: a list, newest first. A registry is not
+// locked; it belongs to one thread at a time.
+struct ProgramRegistry {
+    HashProgram* newest;  // null when none
+};
 
-int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, HashProgram** programOut);
+// Compiles the init formula and stepText in compilation (whose failure then
+// says why a build failed) and builds a program of `copies` step copies,
+// with its images read-execute. When registry is not null the program is
+// kept in it until FreeHashProgram.
+int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const char* stepText,
+                     uint32_t copies, uint32_t flags, HashProgram** programOut);
+// Releases a program and cuts it out of its registry; null is ignored.
 void FreeHashProgram(HashProgram* program);
+// Aims the tail jumps for n steps per block ahead of any run, so that runs
+// with that n change no page protection and write nothing: any number of
+// threads may then run the program at once. 0 when n exceeds the copies or
+// a protection change fails.
+int AimHashProgram(HashProgram* program, uint32_t n);
 // Runs program over params: 1 with A, B and C in params; 0, with nothing run
 // or changed, when stepsPerBlock exceeds the program's copies.
 int RunHashProgram(HashProgram* program, RunParams* params);

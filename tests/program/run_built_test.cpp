@@ -4,13 +4,14 @@
 
 #include "program_fixture.h"
 #include "run_cases.h"
+#include "support/test_compilation.h"
 
 namespace {
 
 struct BuiltProgram {
     HashProgram* program = nullptr;
     explicit BuiltProgram(const char* formula, uint32_t copies = 256) {
-        if (!BuildHashProgram(formula, copies, 0, &program)) {
+        if (!BuildHashProgram(&testCompilation, &testRegistry, formula, copies, 0, &program)) {
             program = nullptr;
         }
     }

@@ -206,11 +206,11 @@ void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForm
     TestRandom random = {dataSeed};
     Case c;
     c.copies = PickCopies(&random);
-    CompileTrace* previousTrace = compileTrace;
-    compileTrace = &trace;
+    Compilation compilation = {};
+    compilation.trace = &trace;
     HashProgram* program = nullptr;
-    int ok = BuildHashProgram(stepText, c.copies, 0, &program);
-    compileTrace = previousTrace;
+    int ok = BuildHashProgram(&compilation, nullptr, stepText, c.copies, 0, &program);
+    ReleaseCompilation(&compilation);
     if (!ok) return;
     result->stepReach = program->stepReach;
     if (trace.truncated || trace.finalCount > kTraceCapacity) {
