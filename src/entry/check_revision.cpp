@@ -31,9 +31,9 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
     *versionOut = ReadVersionNumber(versionFile);
     MakeStampLine(versionFile, stampOut);
 
-    // The program is run by this call alone: its tail jumps are aimed by the
-    // first run that needs them, so a call over files without a whole block
-    // changes no protection for them.
+    // The program is run by this call alone; the builder aimed its tail
+    // jumps for whole blocks before making it executable, so its runs change
+    // no protection.
     Compilation compilation = {};
     RevisionFormula prepared;
     RevisionOutcome outcome = PrepareRevisionFormula(formula, &compilation, 0, &prepared);

@@ -67,10 +67,13 @@ struct FileView {
     uint64_t size;        // the file's size: 1 to 4 GiB - 1
     const uint8_t* data;  // the piece of the last ReadFilePiece
     uintptr_t file;       // the platform's handles and buffers, for the calls below
-    uintptr_t mapping;
+    uintptr_t mapping;    // Windows: the mapping; Linux: the reader ahead, if any
     uint8_t* window;
     uint64_t windowOffset;
     uint64_t windowSize;
+    uint8_t* spare;       // Linux: the buffer the reader ahead fills
+    uint64_t aheadOffset; // and what it was asked for (aheadLength 0: nothing)
+    uint32_t aheadLength;
 };
 // The largest piece ReadFilePiece hands out at once.
 constexpr uint32_t kFilePieceSize = 1u << 20;

@@ -17,6 +17,7 @@
 #include "platform/page_cache.h"
 #include "platform/pe_version.h"
 #include "platform/platform.h"
+#include "platform/posix_read_ahead.h"
 
 // ---- Pages -------------------------------------------------------------
 
@@ -134,19 +135,6 @@ static int OpenForReading(const char* path, int* fd, struct stat* status) {
     return 1;
 }
 
-// Reads exactly length bytes from offset; 0 when the file ends first (it was
-// cut short) or a read fails.
-static int ReadExactly(int fd, uint64_t offset, uint8_t* out, size_t length) {
-    size_t done = 0;
-    while (done < length) {
-        ssize_t got = pread(fd, out + done, length - done, off_t(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return 0;
-        done += size_t(got);
-    }
-    return 1;
-}
-
 // Measured files are smaller than 4 GiB, in every build.
 constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 constexpr uint64_t kReadAheadWithoutHint = 64 * 1024;
@@ -183,28 +171,82 @@ int OpenHostModuleView(FileView* out, int* unreadable) {
 
 static_assert(kReadBufferSize == kFilePieceSize, "a read buffer holds one piece");
 
-// One buffer of kFilePieceSize per open file, below 4 GiB where the code can
-// address it, taken on the first read and kept for the next file at close.
+// A buffer of kFilePieceSize below 4 GiB, where the code can address it: a
+// kept one, or a fresh mapping. Null when there is no room.
+static uint8_t* TakeReadBuffer() {
+    void* buffer = TakeCachedReadBuffer();
+    if (buffer == nullptr) {
+        buffer = MapBelow4GiB(kFilePieceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+        if (buffer == MAP_FAILED) return nullptr;
+    }
+    return static_cast<uint8_t*>(buffer);
+}
+
+static void GiveBackReadBuffer(uint8_t* buffer) {
+    if (buffer != nullptr && !KeepReadBuffer(buffer)) munmap(buffer, kFilePieceSize);
+}
+
+// Files from this size on are read ahead by a thread of their own: for a
+// smaller file starting the thread would cost more than the overlap saves.
+constexpr uint64_t kReadAheadFrom = uint64_t(4) << 20;
+
+// The piece of the reader ahead when it is the one asked for, else a read of
+// our own (after the reader's read, which must end before its buffer is
+// used again). Then the next piece of the same length is asked for while the
+// code runs over this one.
+static int ReadAheadPiece(FileView* view, ReadAhead* reader, uint64_t offset, uint32_t length) {
+    int read;
+    if (view->aheadLength != 0 && view->aheadOffset == offset && view->aheadLength >= length) {
+        read = AwaitRead(reader);
+        uint8_t* filled = view->spare;
+        view->spare = view->window;
+        view->window = filled;
+    } else {
+        if (view->aheadLength != 0) AwaitRead(reader);
+        read = ReadExactly(int(view->file), offset, view->window, length);
+    }
+    view->aheadLength = 0;
+    if (!read) return 0;
+    uint64_t next = offset + length;
+    if (next < view->size && (view->spare != nullptr || (view->spare = TakeReadBuffer()) != nullptr)) {
+        uint64_t left = view->size - next;
+        view->aheadOffset = next;
+        view->aheadLength = left < length ? uint32_t(left) : length;
+        RequestRead(reader, view->spare, view->aheadOffset, view->aheadLength);
+    }
+    return 1;
+}
+
+// One buffer of kFilePieceSize per open file, taken on the first read and
+// kept for the next file at close; a large file has a second one, which the
+// reader ahead fills meanwhile.
 int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
     if (InjectFault(kReadFile)) return 0;
     if (length > kFilePieceSize || offset > view->size || length > view->size - offset) return 0;
     if (view->window == nullptr) {
-        view->window = static_cast<uint8_t*>(TakeCachedReadBuffer());
-        if (view->window == nullptr) {
-            void* buffer = MapBelow4GiB(kFilePieceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
-            if (buffer == MAP_FAILED) return 0;
-            view->window = static_cast<uint8_t*>(buffer);
-        }
+        view->window = TakeReadBuffer();
+        if (view->window == nullptr) return 0;
         view->windowSize = kFilePieceSize;
+        // Without a thread the file is read piece by piece all the same.
+        if (view->size >= kReadAheadFrom) view->mapping = uintptr_t(StartReadAhead(int(view->file)));
     }
-    if (!ReadExactly(int(view->file), offset, view->window, length)) return 0;
+    ReadAhead* reader = reinterpret_cast<ReadAhead*>(view->mapping);
+    int read = reader != nullptr ? ReadAheadPiece(view, reader, offset, length)
+                                 : ReadExactly(int(view->file), offset, view->window, length);
+    if (!read) return 0;
     view->windowOffset = offset;
     view->data = view->window;
     return 1;
 }
 
 void CloseFileView(FileView* view) {
-    if (view->window != nullptr && !KeepReadBuffer(view->window)) munmap(view->window, kFilePieceSize);
+    ReadAhead* reader = reinterpret_cast<ReadAhead*>(view->mapping);
+    if (reader != nullptr) {
+        if (view->aheadLength != 0) AwaitRead(reader);
+        StopReadAhead(reader);
+    }
+    GiveBackReadBuffer(view->spare);
+    GiveBackReadBuffer(view->window);
     close(int(view->file));
     *view = FileView{};
     platformFaults.liveViews--;

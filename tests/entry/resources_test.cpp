@@ -74,8 +74,8 @@ TEST(Resources, FailedAllocationsGiveTheChecksumOrARefusal) {
 }
 
 TEST(Resources, ProtectionThatCannotChangeGivesNoWrongChecksum) {
-    int runFailures = 0;
-    SweepFaults(kProtectPages, kCaseOne.c_str(), [&runFailures](const RevisionCall& call, uint32_t k) {
+    int runFailures = 0, buildFailures = 0;
+    SweepFaults(kProtectPages, kCaseOne.c_str(), [&](const RevisionCall& call, uint32_t k) {
         if (call.result == 1) {
             EXPECT_EQ(call.checksum, 0x44202C3Eu) << "protection change " << k;
             EXPECT_EQ(call.report.outcome, kRevisionMeasured);
@@ -83,12 +83,15 @@ TEST(Resources, ProtectionThatCannotChangeGivesNoWrongChecksum) {
             EXPECT_EQ(call.checksum, 0u) << "protection change " << k;
             EXPECT_TRUE(call.report.outcome == kRevisionNoMemory || call.report.outcome == kRevisionNotRun)
                 << "protection change " << k;
-            if (call.report.outcome == kRevisionNotRun) runFailures++;
+            runFailures += call.report.outcome == kRevisionNotRun;
+            buildFailures += call.report.outcome == kRevisionNoMemory;
         }
     });
-    // Some protection change belongs to the runner: when it fails, the
-    // checksum is withheld rather than reported incomplete.
-    EXPECT_GE(runFailures, 1);
+    // The builder aims the tail jumps for 256 steps per block before the
+    // images become executable, so every protection change of a call is the
+    // builder's: the runs change none.
+    EXPECT_GE(buildFailures, 1);
+    EXPECT_EQ(runFailures, 0);
 }
 
 TEST(Resources, FilesThatCannotBeOpenedAreSkipped) {
