@@ -1,5 +1,6 @@
 #include "step_analysis.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "entry/measure.h"
@@ -56,7 +57,9 @@ int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) 
     ReleaseCompilation(&compilation);
     if (!out->compiled) {
         out->refused = 1;
-        out->reason = "the step formula did not compile";
+        snprintf(out->reasonText, sizeof out->reasonText, "the step formula did not compile: %s",
+                 out->failure.message);
+        out->reason = out->reasonText;
         return 0;
     }
     if (!IsConfinedToView(out->step, out->reach)) {

@@ -18,6 +18,7 @@ struct StepAnalysis {
     uint32_t reach;                   // what the step code reaches (kReach* bits)
     int refused;                      // CheckRevision would return 0
     const char* reason;               // why it is refused; "" when it is not
+    char reasonText[200];             // where reason points when it is made for this formula
     uint8_t code[kScratchBufferSize];
     uint32_t codeSize;
     uint8_t initCode[kScratchBufferSize];

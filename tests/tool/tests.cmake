@@ -155,7 +155,8 @@ tool_test(compile_refused ARGS compile --json "4 A=A^D" EXIT 0
 tool_test(compile_too_long ARGS compile --json "4${LONG_STEP}" EXIT 1
           STDOUT_REGEX "^{\"result\":0,\"code\":\"\",[^\n]*\"refused\":true,\"reason\":\"the step formula is longer than 255 characters\""
           STDERR_LINES 1)
-tool_test(compile_fails ARGS compile "4 A=A*S" EXIT 1 STDOUT_REGEX "\nrefused   yes: the step formula did not compile\n$"
+tool_test(compile_fails ARGS compile "4 A=A*S" EXIT 1
+          STDOUT_REGEX "\nrefused   yes: the step formula did not compile: '\\*' at 5 is not an operator\n$"
           STDERR_LINES 1 STDERR_REGEX "did not compile")
 
 # revcheck batch: 10,000 request lines (malformed ones, missing files and
