@@ -53,10 +53,14 @@ int SweepLimits(uint32_t clean) {
     return measured == 0 ? kNeverMeasured : kSweepHeld;
 }
 
-TEST(AddressLimit, NoWrongChecksumUnderAnyLimit) {
 #if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+constexpr bool kAddressSanitizer = true;
 #else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+TEST(AddressLimit, NoWrongChecksumUnderAnyLimit) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
     const ReferenceSet& ref = References();
     RevisionCall clean = CallCheckRevision(ref.paths.host, ref.paths.versionFile, ref.paths.file2, ref.paths.file3,
                                            kFormula);
@@ -69,7 +73,6 @@ TEST(AddressLimit, NoWrongChecksumUnderAnyLimit) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), kSweepHeld);
-#endif
 }
 
 }  // namespace
