@@ -13,8 +13,12 @@ constexpr uint32_t kCachedPageLimit = 64;
 constexpr uint32_t kCachedCodeLimit = 4;
 constexpr uint32_t kCachedCodePagesMost = 72;
 
-// One for each of a few calls measuring at once; at most 4 MiB held back.
-constexpr uint32_t kCachedReadBufferLimit = 4;
+// One for each of up to 16 calls measuring at once, so that threads of a
+// service take their buffers from here rather than from the system: giving a
+// mapping back costs every thread of the process a flush of its address
+// translations, which keeps threads from running in parallel. At most 16 MiB
+// of address space held back, resident only as far as files filled them.
+constexpr uint32_t kCachedReadBufferLimit = 16;
 
 struct KeptCode {
     void* address;
