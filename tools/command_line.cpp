@@ -38,9 +38,10 @@ const char kUsageText[] =
     "(\"version\" optional, any \"id\" echoed back), and writes one line for each, in\n"
     "input order, holding what --json holds. --jobs N measures N lines at once.\n"
     "\n"
-    "Exit status: 0 measured; 1 the formula was refused or did not compile, or\n"
-    "a file could not be read whole, or with --strict a warning; 2 bad usage.\n"
-    "batch exits 0 when it read every line, whatever the lines' statuses.\n";
+    "Exit status: 0 measured; 1 the formula was refused or did not compile, a\n"
+    "file could not be read whole, the output could not be written, or with\n"
+    "--strict a warning; 2 bad usage. batch exits 0 when it read every line,\n"
+    "whatever the lines' statuses.\n";
 
 static int Fail(char* error, size_t errorSize, const char* format, const char* detail) {
     snprintf(error, errorSize, format, detail);
@@ -106,8 +107,9 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
             }
             continue;
         }
-        // The first plain argument may name a command.
-        if (!sawCommandWord && out->argumentCount == 0 && CommandWord(arg, &out->command)) {
+        // The first plain argument may name a command, unless it comes
+        // after "--", where it is a file.
+        if (!optionsEnded && !sawCommandWord && out->argumentCount == 0 && CommandWord(arg, &out->command)) {
             sawCommandWord = 1;
             continue;
         }

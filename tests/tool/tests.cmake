@@ -18,9 +18,9 @@ add_test(NAME tool_sample COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE
 set_tests_properties(tool_sample PROPERTIES FIXTURES_SETUP tool_sample)
 
 # tool_test(NAME ARGS args... [EXIT n] [STDOUT_FILE f] [STDOUT_REGEX r] [STDERR_REGEX r]
-#           [STDERR_LINES n] [SAME_AS args...])
+#           [STDERR_LINES n] [SAME_AS args...] [STDOUT_TO file])
 function(tool_test name)
-  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES" "ARGS;SAME_AS" ${ARGN})
+  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES;STDOUT_TO" "ARGS;SAME_AS" ${ARGN})
   string(REPLACE ";" "::" args "${T_ARGS}")
   set(defines -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}")
   foreach(key EXIT STDOUT_FILE STDOUT_REGEX STDERR_REGEX STDERR_LINES)
@@ -28,6 +28,9 @@ function(tool_test name)
       list(APPEND defines "-DEXPECT_${key}=${T_${key}}")
     endif()
   endforeach()
+  if(DEFINED T_STDOUT_TO)
+    list(APPEND defines "-DSTDOUT_TO=${T_STDOUT_TO}")
+  endif()
   if(DEFINED T_SAME_AS)
     string(REPLACE ";" "::" same "${T_SAME_AS}")
     list(APPEND defines "-DSAME_AS_ARGS=${same}")
@@ -117,6 +120,24 @@ foreach(case ${BAD_USAGE_CASES})
   tool_test(usage_${name} ARGS ${args} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
             STDERR_REGEX "^revcheck: ${message}[^\n]*\\(see revcheck --help\\)\n$")
 endforeach()
+# After "--" every argument is a file or the formula, "compile" too: here a
+# version file of that name, which does not exist.
+tool_test(double_dash_then_compile ARGS ${SAMPLE_HOST} -- compile ${TOOL_SAMPLE}/file2.bin ${TOOL_SAMPLE}/file3.bin
+          "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_REGEX "^version   0x00000000
+stamp
+checksum  0x44202C3E
+$")
+# Output that cannot be written is an error, with one line that says so.
+if(NOT WIN32 AND EXISTS /dev/full)
+  foreach(case "measure|${SAMPLE_HOST};${SAMPLE_FILES};A=1 B=2 C=3 ${F}" "json|--json;${SAMPLE_HOST};${SAMPLE_FILES}"
+               "compile|compile;4 B=B+S C=C^B" "help|--help")
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    list(SUBLIST fields 1 -1 args)
+    tool_test(write_error_${name} ARGS ${args} STDOUT_TO /dev/full EXIT 1 STDERR_LINES 1
+              STDERR_REGEX "^revcheck: cannot write the output")
+  endforeach()
+endif()
 tool_test(help ARGS --help EXIT 0 STDOUT_REGEX "^usage: revcheck \\[--host FILE\\]" STDERR_LINES 0)
 tool_test(version ARGS --version EXIT 0 STDOUT_REGEX "^revcheck ${PROJECT_VERSION}\n$")
 
@@ -180,4 +201,13 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/check_batch.py $<TARGET_FILE:revcheck_tool> ${TOOL_SAMPLE}
                    ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_emulator} --singles ${batch_singles})
   set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600)
+endif()
+
+# --json stays valid JSON, and its strings give back the exact bytes, over
+# file names and formulas of random bytes (Linux: names are bytes there).
+if(Python3_Interpreter_FOUND AND NOT WIN32)
+  add_test(NAME tool_json_any_bytes
+           COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/json_bytes.py $<TARGET_FILE:revcheck_tool>
+                   ${PROJECT_BINARY_DIR}/tests/tool/json-bytes)
+  set_tests_properties(tool_json_any_bytes PROPERTIES TIMEOUT 300)
 endif()
