@@ -29,6 +29,7 @@ __version__ = "1.0.0"
 
 PathArgument = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _lib = _native.library
+_measure = _lib.revcheck_measure
 
 
 def _library_status_name(status: int) -> str:
@@ -107,7 +108,8 @@ SAMPLE = Sample(*(os.path.join(_SAMPLE_DIR, name) for name in ("host.bin", "one.
 
 
 def _path(path: Optional[PathArgument]) -> Optional[bytes]:
-    return None if path is None else os.fsencode(os.fspath(path))
+    # os.fsencode takes str, bytes and os.PathLike alike.
+    return None if path is None else os.fsencode(path)
 
 
 def _text(formula: Union[str, bytes, None]) -> Optional[bytes]:
@@ -131,11 +133,14 @@ class Formula:
                 file3: Optional[PathArgument]) -> Result:
         """Measures host, file2 and file3 in turn, A, B and C carrying over.
         The GIL is released while the files are read and measured."""
-        if self._handle is None:
+        handle = self._handle
+        if handle is None:
             raise ValueError("revcheck: the formula is closed")
         out = _native.Result()
-        ok = _lib.revcheck_measure(self._handle, _path(host), _path(file2), _path(file3), ctypes.byref(out))
-        result = Result(out.checksum, out.a, out.b, out.c, out.measured, status_name(out.status))
+        ok = _measure(handle, _path(host), _path(file2), _path(file3), out)
+        status = out.status
+        result = Result(out.checksum, out.a, out.b, out.c, out.measured,
+                        _STATUS_NAMES[status] if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status))
         if not ok:
             raise MeasureError(result)
         return result
