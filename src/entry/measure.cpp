@@ -27,8 +27,7 @@ int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* 
     // run past the view: such a file is not run at all.
     int ran = 1;
     params->blockCount = view.sizeLow >> kBlockShift;
-    params->varS = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(view.data));
-    if (params->blockCount != 0) ran = RunHashProgram(program, params);
+    if (params->blockCount != 0) ran = RunHashProgramOver(program, params, view.data);
     UnmapFileView(&view);
     return ran;
 }

@@ -65,3 +65,9 @@ int AimHashProgram(HashProgram* program, uint32_t n);
 // Runs program over params: 1 with A, B and C in params; 0, with nothing run
 // or changed, when stepsPerBlock exceeds the program's copies.
 int RunHashProgram(HashProgram* program, RunParams* params);
+// Runs program over the data at `data`, S starting at its first byte
+// (params->varS is the low 32 bits of data, as the generated code takes it,
+// whose data lies below 4 GiB). The portable engine reads data wherever it
+// lies, with S counted from it, so on hosts without generated code the data
+// may be anywhere. Otherwise as RunHashProgram.
+int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data);

@@ -168,3 +168,17 @@ int AimHashProgram(HashProgram* program, uint32_t n) {
     }
     return AimTailJumps(program, n);
 }
+
+int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data) {
+    params->varS = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+    if (program->portableStep == nullptr) return RunHashProgram(program, params);
+    if (params->stepsPerBlock > program->copies) return 0;
+    // S counts from the data's first byte, which the engine finds at data.
+    RunParams relative = *params;
+    relative.varS = 0;
+    RunPortableStep(program->portableStep, &relative, reinterpret_cast<uintptr_t>(data));
+    params->varA = relative.varA;
+    params->varB = relative.varB;
+    params->varC = relative.varC;
+    return 1;
+}

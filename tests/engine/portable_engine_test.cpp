@@ -233,12 +233,9 @@ TEST(PortableEngine, RefusedExecutableMemoryFallsBackToTheSameChecksum) {
     params.varA = 1;
     params.varB = 2;
     params.varC = 3;
-    if (sizeof(void*) == 4) {
-        params.varS = uint32_t(reinterpret_cast<uintptr_t>(words.data()));
-        ASSERT_EQ(RunHashProgram(program, &params), 1);
-    } else {
-        ASSERT_EQ(RunPortableStep(program->portableStep, &params, reinterpret_cast<uintptr_t>(words.data())), 1);
-    }
+    // The words lie wherever the heap put them, above 4 GiB too in the
+    // 64-bit builds: the portable engine counts S from them.
+    ASSERT_EQ(RunHashProgramOver(program, &params, reinterpret_cast<const uint8_t*>(words.data())), 1);
     EXPECT_EQ(params.varB, 131330u);
     EXPECT_EQ(params.varC, 164611u);
     FreeHashProgram(program);
