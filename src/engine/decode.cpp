@@ -7,6 +7,7 @@
 //   [S+A] = B (4)        89 14 0E mov [esi+ecx], edx general: a store at S + A
 #include <string.h>
 
+#include "engine/little_endian.h"
 #include "engine/portable_handlers.h"
 #include "engine/portable_step.h"
 #include "platform/platform.h"
@@ -16,8 +17,6 @@ namespace {
 bool IsRegisterVariable(uint8_t v) { return v >= kVarW && v <= kVarC; }
 bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
 bool IsPointerVariable(uint8_t v) { return v >= kVarD && v <= kVarT; }
-
-uint32_t WidthMask(uint32_t width) { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
 
 // An operand the encoder can name at this width: memory through the
 // registers of W to C (a part there only narrows the access, at the same

@@ -35,6 +35,9 @@ inline void StoreLittle16(uint8_t* at, uint32_t value) {
     memcpy(at, &half, 2);
 }
 
+// The bits of a value of width bytes (1, 2 or 4): 0xFF, 0xFFFF, 0xFFFFFFFF.
+inline uint32_t WidthMask(uint32_t width) { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+
 // width 1, 2 or 4.
 inline uint32_t LoadLittle(const uint8_t* at, uint32_t width) {
     if (width == 4) return LoadLittle32(at);

@@ -4,12 +4,12 @@
 //
 // The records are decoded once, when the program is built, into operations
 // whose registers and operand shapes are resolved, so that running them is a
-// jump from one short handler to the next. For "4 B=B+S C=C^B":
-//   W = [S] (4)     register-from-memory, move, W, through S
-//   S += 4          register-immediate, add, S, 4
-//   B += W (4)      register-register, add, B, W
-//   C ^= B (4)      register-register, xor, C, B
-//   end of step     loop back for the next step, or end the block
+// jump from one short handler to the next. A pointer advance joins the load
+// before it, and two xors, additions or subtractions in a row share one
+// handler, so "4 A=A^S B=B-C C=C+A A=A+B", whose final records are
+//   W = [S]; B -= C; A ^= W; S += 4; C += A; A += B        (all width 4)
+// runs as three handlers and the end of the step:
+//   [W = [S], S += 4]  [B -= C, A ^= W]  [C += A, A += B]  [end of step]
 // Records of widths 1 and 2, byte parts, stores and indexed memory go to one
 // general handler.
 //

@@ -24,8 +24,6 @@ inline uint8_t* MemoryAt(uintptr_t memoryBase, uint32_t address) {
     return reinterpret_cast<uint8_t*>(memoryBase + address);
 }
 
-uint32_t WidthMask(uint32_t width) { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
-
 // The value of an operand at the operation's width; its address (memory)
 // was formed before anything was written.
 uint32_t ReadOperand(const PortableOp* p, const PortableOperand& o, uint32_t address, const uint32_t r[8],
