@@ -2,8 +2,8 @@
 // mapping (map, sum the words, unmap), and check_revision_file, the whole
 // internal entry with that file as the host module file and two small files.
 // Both also at growing sizes, from 4 KiB to 256 MiB. Between them,
-// map_file_view reads the file through the platform layer's own mapping,
-// which shows what the library's way of mapping costs by itself.
+// read_file_view reads the file through the platform layer, piece by piece,
+// which shows what the library's way of reading costs by itself.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -44,18 +44,33 @@ void RunTouch(benchmark::State& state, uint32_t size, int extraFlags) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
-void RunMapFileView(benchmark::State& state, uint32_t size) {
-    std::string path = BenchFile(size);
+// Reads the whole file through the platform layer and sums its words.
+int SumFileView(const char* path, uint32_t* sum) {
     FileView view;
-    if (path.empty() || !MapFileView(path.c_str(), &view)) {
-        state.SkipWithError("cannot make or map the data file");
+    int unreadable = 0;
+    if (!OpenFileView(path, &view, &unreadable)) return 0;
+    uint32_t total = 0;
+    int read = 1;
+    for (uint64_t offset = 0; read && offset < view.size; offset += kFilePieceSize) {
+        uint64_t left = view.size - offset;
+        uint32_t length = left < kFilePieceSize ? uint32_t(left) : kFilePieceSize;
+        read = ReadFilePiece(&view, offset, length);
+        if (read) total += SumWords(reinterpret_cast<const uint32_t*>(view.data), length / 4);
+    }
+    CloseFileView(&view);
+    *sum = total;
+    return read;
+}
+
+void RunReadFileView(benchmark::State& state, uint32_t size) {
+    std::string path = BenchFile(size);
+    uint32_t sum = 0;
+    if (path.empty() || !SumFileView(path.c_str(), &sum)) {
+        state.SkipWithError("cannot make or read the data file");
         return;
     }
-    UnmapFileView(&view);
     for (auto _ : state) {
-        MapFileView(path.c_str(), &view);
-        uint32_t sum = SumWords(reinterpret_cast<const uint32_t*>(view.data), size / 4);
-        UnmapFileView(&view);
+        SumFileView(path.c_str(), &sum);
         benchmark::DoNotOptimize(sum);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
@@ -73,10 +88,10 @@ static void file_touch_populate(benchmark::State& state) {
 }
 BENCHMARK(file_touch_populate)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-static void map_file_view(benchmark::State& state) {
-    RunMapFileView(state, kBigFileSize);
+static void read_file_view(benchmark::State& state) {
+    RunReadFileView(state, kBigFileSize);
 }
-BENCHMARK(map_file_view)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(read_file_view)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void check_revision_file(benchmark::State& state) {
     RunCheckRevision(state, kBigFileSize);

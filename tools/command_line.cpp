@@ -6,7 +6,8 @@
 
 const char kUsageText[] =
     "usage: revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
-    "       revcheck compile [--json] FORMULA\n"
+    "       revcheck compile [--json] [--strict] FORMULA\n"
+    "       revcheck lint [--strict] FILE\n"
     "       revcheck batch [--jobs N] < REQUESTS\n"
     "\n"
     "Computes what CheckRevision computes: the product version and stamp line of\n"
@@ -27,16 +28,23 @@ const char kUsageText[] =
     "\n"
     "compile shows what FORMULA becomes: its seeds, its records after parsing and\n"
     "after the rewriting passes, its machine code, and whether CheckRevision would\n"
-    "refuse it.\n"
+    "refuse it, and warns where the code computes something other than the\n"
+    "formula's plain reading (statements in order, operators from left to right,\n"
+    "each S the next data word), with a counterexample, or where the text does\n"
+    "not mean what it looks like. lint prints one JSON line of warnings for each\n"
+    "line of FILE, one formula a line.\n"
+    "\n"
+    "  --strict      compile and lint: exit status 1 on any warning\n"
     "\n"
     "batch reads one JSON object a line on standard input,\n"
     "  {\"formula\": ..., \"host\": ..., \"file2\": ..., \"file3\": ..., \"version\": ...}\n"
     "(\"version\" optional, any \"id\" echoed back), and writes one line for each, in\n"
     "input order, holding what --json holds. --jobs N measures N lines at once.\n"
     "\n"
-    "Exit status: 0 measured; 1 the formula was refused or did not compile, or\n"
-    "a file could not be read whole; 2 bad usage. batch exits 0 when it read\n"
-    "every line, whatever the lines' statuses.\n";
+    "Exit status: 0 measured; 1 the formula was refused or did not compile, a\n"
+    "file could not be read whole, the output could not be written, or with\n"
+    "--strict a warning; 2 bad usage. batch exits 0 when it read every line,\n"
+    "whatever the lines' statuses.\n";
 
 static int Fail(char* error, size_t errorSize, const char* format, const char* detail) {
     snprintf(error, errorSize, format, detail);
@@ -50,6 +58,21 @@ static int ParseJobs(const char* text, int* jobs) {
     if (end == text || *end != 0 || value < 1 || value > 256) return 0;
     *jobs = int(value);
     return 1;
+}
+
+// "compile", "lint" and "batch" name their commands.
+static int CommandWord(const char* arg, ToolCommand* command) {
+    static const struct {
+        const char* word;
+        ToolCommand command;
+    } kWords[] = {{"compile", kCommandCompile}, {"lint", kCommandLint}, {"batch", kCommandBatch}};
+    for (const auto& w : kWords) {
+        if (strcmp(arg, w.word) == 0) {
+            *command = w.command;
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_t errorSize) {
@@ -70,6 +93,8 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
                 sawVersion = 1;
             } else if (strcmp(arg, "--json") == 0) {
                 out->json = 1;
+            } else if (strcmp(arg, "--strict") == 0) {
+                out->strict = 1;
             } else if (strcmp(arg, "--verbose") == 0 || strcmp(arg, "-v") == 0) {
                 out->verbose = 1;
             } else if (strcmp(arg, "--engine") == 0 || strncmp(arg, "--engine=", 9) == 0) {
@@ -92,15 +117,10 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
             }
             continue;
         }
-        // The first plain argument may name the compile view.
-        if (!sawCommandWord && out->argumentCount == 0 && strcmp(arg, "compile") == 0) {
+        // The first plain argument may name a command, unless it comes
+        // after "--", where it is a file.
+        if (!optionsEnded && !sawCommandWord && out->argumentCount == 0 && CommandWord(arg, &out->command)) {
             sawCommandWord = 1;
-            out->command = kCommandCompile;
-            continue;
-        }
-        if (!sawCommandWord && out->argumentCount == 0 && strcmp(arg, "batch") == 0) {
-            sawCommandWord = 1;
-            out->command = kCommandBatch;
             continue;
         }
         if (out->argumentCount == 4)
@@ -119,7 +139,7 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
     }
     if (out->jobs != 1 && out->command != kCommandBatch) return Fail(error, errorSize, "%s", "--jobs is for batch");
     if (out->command == kCommandBatch) {
-        if (out->hostPath || out->verbose || out->json)
+        if (out->hostPath || out->verbose || out->json || out->strict)
             return Fail(error, errorSize, "%s", "batch takes only --jobs (each line names its files)");
         if (out->argumentCount != 0) return Fail(error, errorSize, "%s", "batch reads its requests from standard input");
         return 1;
@@ -133,6 +153,14 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
                                                 : "compile takes one FORMULA (quote it: it holds spaces)");
         return 1;
     }
+    if (out->command == kCommandLint) {
+        if (out->hostPath) return Fail(error, errorSize, "%s", "lint takes no --host");
+        if (out->verbose || out->json) return Fail(error, errorSize, "%s", "lint takes no --verbose or --json");
+        if (out->argumentCount != 1)
+            return Fail(error, errorSize, "%s", out->argumentCount == 0 ? "lint needs a FILE" : "lint takes one FILE");
+        return 1;
+    }
+    if (out->strict) return Fail(error, errorSize, "%s", "--strict is for compile and lint");
     if (out->argumentCount < 3) {
         static const char* const kMissing[] = {"VERSION_FILE, FILE2 and FILE3", "FILE2 and FILE3", "FILE3"};
         return Fail(error, errorSize, "missing %s", kMissing[out->argumentCount]);

@@ -1,6 +1,7 @@
 // The tool's command line:
 //   revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]
-//   revcheck compile [--json] FORMULA
+//   revcheck compile [--json] [--strict] FORMULA
+//   revcheck lint [--strict] FILE
 //   revcheck batch [--jobs N]
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
@@ -11,7 +12,7 @@
 
 #include "engine/engine_choice.h"
 
-enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandBatch, kCommandHelp, kCommandVersion };
+enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandLint, kCommandBatch, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
     ToolCommand command;
@@ -19,8 +20,9 @@ struct ToolOptions {
     int json;
     int verbose;
     EngineKind engine;  // kEngineBest: as REVCHECK_ENGINE says
-    int jobs;  // batch: lines measured at once (1 unless --jobs N)
-    const char* arguments[4];  // the arguments after the options (and after "compile")
+    int strict;  // compile and lint: exit status 1 on any warning
+    int jobs;    // batch: lines measured at once (1 unless --jobs N)
+    const char* arguments[4];  // the arguments after the options (and after "compile", "lint" or "batch")
     int argumentCount;
 };
 

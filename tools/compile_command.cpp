@@ -7,8 +7,10 @@
 
 #include "compiler/describe.h"
 #include "disassemble.h"
+#include "explain.h"
 #include "hex_text.h"
 #include "step_analysis.h"
+#include "warning_text.h"
 
 // The trace is larger than a thread's stack should carry.
 static CompileTrace trace;
@@ -51,6 +53,8 @@ int RunCompileCommand(const ToolOptions* options) {
         finalRecords = DescribeRecords(trace.final, trace.finalCount);
         Disassemble(analysis.code, analysis.codeSize, &disassembly);
     }
+    std::vector<FormulaWarning> warnings;
+    ExplainFormula(options->arguments[0], &analysis, &trace, &warnings);
     std::string code = HexBytes(analysis.code, analysis.codeSize);
     std::string init = HexBytes(analysis.initCode, analysis.initCodeSize);
 
@@ -70,6 +74,7 @@ int RunCompileCommand(const ToolOptions* options) {
         if (!analysis.compiled && !analysis.tooLong)
             json += ",\"position\":" + std::to_string(analysis.failure.position);
         if (CanDisassemble()) json += ",\"disassembly\":" + JsonArray(disassembly);
+        json += ",\"warnings\":" + WarningsJson(warnings);
         json += "}";
         printf("%s\n", json.c_str());
     } else {
@@ -84,6 +89,8 @@ int RunCompileCommand(const ToolOptions* options) {
             if (CanDisassemble()) PrintList("disasm", disassembly, "(no instructions)");
         }
         PrintLabelled("refused", analysis.refused ? std::string("yes: ") + analysis.reason : "no");
+        // A step that did not compile has nothing to say about its code.
+        if (analysis.compiled || !warnings.empty()) PrintList("warning", WarningsText(warnings), "none");
     }
     fflush(stdout);
 
@@ -93,5 +100,6 @@ int RunCompileCommand(const ToolOptions* options) {
         fprintf(stderr, "revcheck: %s\n", analysis.reason);
         return 1;
     }
-    return 0;
+    // --strict: for scripts that vet formulas, any warning fails.
+    return options->strict && !warnings.empty() ? 1 : 0;
 }

@@ -25,7 +25,7 @@ std::string JsonString(const char* text) {
         if (*p == '"' || *p == '\\') {
             out += '\\';
             out += (char)*p;
-        } else if (*p < 0x20) {
+        } else if (*p < 0x20 || *p > 0x7E) {
             char escape[7];
             snprintf(escape, sizeof escape, "\\u%04X", *p);
             out += escape;

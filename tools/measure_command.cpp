@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "entry/measure.h"
 #include "hex_text.h"
 #include "measure_request.h"
 #include "platform/platform.h"
@@ -21,7 +22,7 @@ static void PrintText(uint32_t version, const char* stamp, uint32_t checksum) {
 // For --verbose: what became of each file, on standard error. Only whole
 // 1024-byte blocks are run, so a shorter file is opened but adds nothing.
 static const char* FileState(const char* path, int mapped) {
-    if (!mapped) return "skipped (cannot be opened or mapped)";
+    if (!mapped) return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)";
     DirectoryEntry entry;
     if (FindDirectoryEntry(path, &entry) && entry.sizeLow < 1024)
         return "opened, but shorter than one 1024-byte block: nothing measured";
@@ -60,13 +61,9 @@ static std::string FailureMessage(const char* formula, const MeasureOutcome* out
 int RunMeasureCommand(const ToolOptions* options) {
     const char* formula = options->argumentCount == 4 ? options->arguments[3] : nullptr;
     // Without --host the host module file is this program's own executable,
-    // as it is for a program that calls CheckRevision.
-    char ownPath[4096] = {0};
-    const char* host = options->hostPath;
-    if (host == nullptr) {
-        GetHostModulePath(ownPath, sizeof ownPath);
-        host = ownPath;
-    }
+    // opened as the running file itself (as CheckRevision opens it), not
+    // looked up by a name that may be cut or point elsewhere by now.
+    const char* host = options->hostPath != nullptr ? options->hostPath : kOwnExecutable;
     MeasureRequest request = {formula, options->arguments[0], {host, options->arguments[1], options->arguments[2]}};
 
     revcheck_formula* compiled = nullptr;

@@ -41,7 +41,7 @@ void AddMeasureOutcomeJson(const MeasureRequest* request, const MeasureOutcome* 
     json["result"] = outcome->result;
     if (request->versionFile != nullptr) {
         json["version"] = HexWord(outcome->version);
-        json["stamp"] = outcome->stamp;
+        json["stamp"] = BytesAsJsonText(outcome->stamp);
     }
     json["checksum"] = HexWord(outcome->result ? outcome->measured.checksum : 0);
     json["a"] = HexWord(outcome->a);

@@ -1,11 +1,34 @@
 // revcheck: the command-line face of the library. It fingerprints a set of
 // files as CheckRevision does, and shows what a formula compiles to.
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "batch_command.h"
 #include "command_line.h"
 #include "compile_command.h"
+#include "lint_command.h"
 #include "measure_command.h"
+
+static int RunCommand(const ToolOptions* options) {
+    switch (options->command) {
+        case kCommandHelp:
+            fputs(kUsageText, stdout);
+            return 0;
+        case kCommandVersion:
+            printf("revcheck %s\n", REVCHECK_VERSION);
+            return 0;
+        case kCommandCompile:
+            return RunCompileCommand(options);
+        case kCommandLint:
+            return RunLintCommand(options);
+        case kCommandBatch:
+            return RunBatchCommand(options);
+        case kCommandMeasure:
+            break;
+    }
+    return RunMeasureCommand(options);
+}
 
 int main(int argc, char** argv) {
     ToolOptions options;
@@ -15,19 +38,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     ChooseEngine(options.engine);
-    switch (options.command) {
-        case kCommandHelp:
-            fputs(kUsageText, stdout);
-            return 0;
-        case kCommandVersion:
-            printf("revcheck %s\n", REVCHECK_VERSION);
-            return 0;
-        case kCommandCompile:
-            return RunCompileCommand(&options);
-        case kCommandBatch:
-            return RunBatchCommand(&options);
-        case kCommandMeasure:
-            break;
+    int status = RunCommand(&options);
+    // Output that did not reach its file (a full disk, a closed pipe) is a
+    // failure, whatever the command found.
+    errno = 0;
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        fprintf(stderr, "revcheck: cannot write the output%s%s\n", errno ? ": " : "", errno ? strerror(errno) : "");
+        return 1;
     }
-    return RunMeasureCommand(&options);
+    return status;
 }

@@ -66,6 +66,15 @@ static uint32_t ReachOfList(const RecordList* list) {
     return reach;
 }
 
+// The amount of the list's pointer advance of S (the pointer-advance pass
+// appends at most one), 0 when there is none.
+static uint32_t AdvanceOfS(const RecordList* list) {
+    for (const OpRecord* r = list->head; r != nullptr; r = r->next) {
+        if (r->op == kOpAdd && r->src.var == 0 && r->dst.var == kVarS) return uint32_t(r->size);
+    }
+    return 0;
+}
+
 // A record that could not be allocated is the memory's fault, not the
 // formula's, whatever the failing step said.
 static int FailCompilation(Compilation* c) {
@@ -138,10 +147,12 @@ int CompileFormula(Compilation* compilation, const char* text) {
     // The constant pass may leave no record at all ("A=A|0"): that is empty
     // code, which is valid.
     uint32_t reach = ReachOfList(&c->records);
+    uint32_t advanceS = AdvanceOfS(&c->records);
     if (!EncodeOpList(c)) {
         return FailCompilation(c);
     }
     c->reach = reach;
+    c->advanceS = advanceS;
     FreeOpList(&c->records);
     return 1;
 }

@@ -44,6 +44,10 @@ struct Compilation {
     uint8_t* tailScratchBuffer;   // 1024 bytes: the tail jump E9 00 00 00 00
     uint32_t tailSize;
     uint32_t reach;               // of the last successful compilation: kReach* bits
+    // How far one run of the last successful compilation's code moves S:
+    // the amount of its pointer advance of S (1, 2 or 4), 0 when it reads
+    // nothing through S. A block of n steps covers n times that many bytes.
+    uint32_t advanceS;
     CompileTrace* trace;          // null: no trace is taken
     CompileFailure failure;       // why the last compilation failed
 };

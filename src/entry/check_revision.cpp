@@ -11,9 +11,6 @@
 #include "program/hash_program.h"
 #include "program/run_params.h"
 
-// Room for the host module file's path, as the host module lookup fills it.
-constexpr uint32_t kModulePathCapacity = 260;
-
 // Hands back the final A, B and C, which files were measured and why the
 // call ended, when the caller asked for it.
 static void FillReport(RevisionReport* report, const RunParams* params, uint32_t filesMeasured,
@@ -34,9 +31,9 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
     *versionOut = ReadVersionNumber(versionFile);
     MakeStampLine(versionFile, stampOut);
 
-    // The program is run by this call alone: its tail jumps are aimed by the
-    // first run that needs them, so a call over files without a whole block
-    // changes no protection for them.
+    // The program is run by this call alone; the builder aimed its tail
+    // jumps for whole blocks before making it executable, so its runs change
+    // no protection.
     Compilation compilation = {};
     RevisionFormula prepared;
     RevisionOutcome outcome = PrepareRevisionFormula(formula, &compilation, 0, &prepared);
@@ -49,15 +46,9 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
         return 0;
     }
 
-    // The host module path is looked up only now that a program is built: a
-    // lookup that fails leaves the buffer empty and the host file is skipped.
-    char modulePath[kModulePathCapacity];
-    if (hostPath == nullptr) {
-        memset(modulePath, 0, sizeof modulePath);
-        GetHostModulePath(modulePath, kModulePathCapacity);
-        hostPath = modulePath;
-    }
-    const char* paths[3] = {hostPath, file2, file3};
+    // The host module file is the running executable itself, not whatever
+    // its path names now.
+    const char* paths[3] = {hostPath != nullptr ? hostPath : kOwnExecutable, file2, file3};
     uint32_t filesMeasured = 0;
     outcome = MeasureFiles(prepared.program, paths, &params, &filesMeasured);
     // Nothing outside this call can reach the program, so it is released

@@ -20,8 +20,8 @@ enum RevisionOutcome : uint32_t {
 
 struct RevisionReport {
     uint32_t a, b, c;       // the final A, B and C
-    // Files opened and mapped: bit 0 the host module file, bit 1 file2, bit 2
-    // file3 (a file under 1024 bytes is mapped but has no whole block to run).
+    // Files measured: bit 0 the host module file, bit 1 file2, bit 2 file3 (a
+    // file under 1024 bytes is measured but has no whole block to run).
     uint32_t filesMeasured;
     RevisionOutcome outcome;
 };

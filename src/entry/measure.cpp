@@ -13,23 +13,62 @@ int IsConfinedToView(const char* stepFormula, uint32_t stepReach) {
     return (stepReach & (kReachReadsOther | kReachIndexed | kReachStores)) == 0;
 }
 
-// A block is 1024 bytes: 256 steps of at most four bytes read through S.
+// The block count: one block for every whole 1024 bytes of the file (256
+// steps of at most four bytes read through S).
 constexpr uint32_t kBlockShift = 10;
 
-int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* mapped) {
-    *mapped = 0;
+const char kOwnExecutable[] = "(the executable of this process)";
+
+// Runs the blocks of the file over pieces read one after another. A block
+// covers stepsPerBlock times the bytes one step reads (1024, or 512 or 256
+// for two- or one-byte reads), so a piece holds a whole number of blocks and
+// the next piece starts where S stopped: running the blocks piece by piece
+// gives what one run over the whole file would. Code that reads nothing
+// through S needs no data at all.
+static int RunOverPieces(HashProgram* program, FileView* view, RunParams* params, FileOutcome* outcome) {
+    uint32_t blocksLeft = uint32_t(view->size >> kBlockShift);
+    uint32_t blockBytes = program->stepAdvanceS * params->stepsPerBlock;
+    uint32_t blocksPerPiece = blockBytes == 0 ? blocksLeft : kFilePieceSize / blockBytes;
+    uint64_t offset = 0;
+    // The runner runs a first block before it counts, so a count of 0 would
+    // run past the data: a file under one block is not run at all.
+    while (blocksLeft != 0) {
+        uint32_t blocks = blocksLeft < blocksPerPiece ? blocksLeft : blocksPerPiece;
+        uint32_t pieceBytes = blocks * blockBytes;
+        const uint8_t* data = nullptr;
+        if (pieceBytes != 0) {
+            if (!ReadFilePiece(view, offset, pieceBytes)) {
+                *outcome = kFileUnreadable;
+                return 0;
+            }
+            data = view->data;
+        }
+        params->blockCount = blocks;
+        if (!RunHashProgramOver(program, params, data)) {
+            *outcome = kFileNotRun;
+            return 0;
+        }
+        offset += pieceBytes;
+        blocksLeft -= blocks;
+    }
+    *outcome = kFileMeasured;
+    return 1;
+}
+
+int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileOutcome* outcome) {
+    *outcome = kFileSkipped;
     if (path == nullptr) return 1;
     FileView view;
-    if (!MapFileView(path, &view)) return 1;
-    *mapped = 1;
-
-    // The runner runs a first block before it counts, so a count of 0 would
-    // run past the view: such a file is not run at all.
-    int ran = 1;
-    params->blockCount = view.sizeLow >> kBlockShift;
-    if (params->blockCount != 0) ran = RunHashProgramOver(program, params, view.data);
-    UnmapFileView(&view);
-    return ran;
+    int unreadable = 0;
+    int opened = path == kOwnExecutable ? OpenHostModuleView(&view, &unreadable)
+                                        : OpenFileView(path, &view, &unreadable);
+    if (!opened) {
+        *outcome = unreadable ? kFileUnreadable : kFileSkipped;
+        return !unreadable;
+    }
+    int measured = RunOverPieces(program, &view, params, outcome);
+    CloseFileView(&view);
+    return measured;
 }
 
 void PrepareRunParams(const RevisionFormula* formula, RunParams* params) {
@@ -45,9 +84,11 @@ RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], R
                              uint32_t* filesMeasured) {
     *filesMeasured = 0;
     for (uint32_t i = 0; i < 3; i++) {
-        int mapped = 0;
-        if (!MeasureFile(program, paths[i], params, &mapped)) return kRevisionNotRun;
-        if (mapped) *filesMeasured |= 1u << i;
+        FileOutcome file = kFileSkipped;
+        if (!MeasureFile(program, paths[i], params, &file)) {
+            return file == kFileUnreadable ? kRevisionFileUnreadable : kRevisionNotRun;
+        }
+        if (file == kFileMeasured) *filesMeasured |= 1u << i;
     }
     return kRevisionMeasured;
 }

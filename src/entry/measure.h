@@ -18,13 +18,25 @@
 // wraps modulo 2^32 (run.cpp); refusing it keeps the checksums identical.
 int IsConfinedToView(const char* stepFormula, uint32_t stepReach);
 
+// What became of one file. A null path, and a file that is missing, cannot be
+// opened, is empty or not a regular file, or is of 4 GiB or more, is skipped:
+// A, B and C pass on unchanged. One that opened but could not be read whole
+// gives no checksum at all, since one over part of its data would be wrong.
+enum FileOutcome : uint32_t {
+    kFileSkipped = 0,
+    kFileMeasured = 1,  // also a file under one block: it has nothing to run
+    kFileUnreadable = 2,
+    kFileNotRun = 3,    // the runner failed
+};
+
+// As a path: the executable file of this process itself, opened as it runs
+// (OpenHostModuleView), whatever its path is or has become.
+extern const char kOwnExecutable[];
+
 // Runs program over the whole 1024-byte blocks of the file at path, carrying
-// A, B and C in params. *mapped is 1 when the file could be opened and mapped
-// (a file that can't, or a null path, is skipped: A, B and C pass on
-// unchanged). A file of fewer than 1024 bytes has no whole block and
-// contributes nothing. Returns 0 only when the runner failed, with the view
-// released again.
-int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* mapped);
+// A, B and C in params. 1 when the file was measured or skipped, 0 when it was
+// unreadable or the runner failed; *outcome says which.
+int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileOutcome* outcome);
 
 // A parameter block for a revision check: all zero but its size, the steps
 // per block and the seeds.
@@ -32,7 +44,8 @@ void PrepareRunParams(const RevisionFormula* formula, RunParams* params);
 
 // Measures paths[0], paths[1] and paths[2] in turn, A, B and C carrying over
 // from file to file in params; bit i of *filesMeasured is set for each file
-// measured. kRevisionMeasured, or the outcome that ended the measuring (the
-// checksum is then incomplete and must not be reported).
+// measured. kRevisionMeasured, or the outcome that ended the measuring
+// (kRevisionFileUnreadable or kRevisionNotRun: the checksum is then
+// incomplete and must not be reported).
 RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
                              uint32_t* filesMeasured);

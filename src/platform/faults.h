@@ -12,7 +12,7 @@ enum PlatformOperation {
     kAllocatePages = 0,
     kProtectPages,
     kOpenFile,
-    kMapFile,
+    kReadFile,  // reading a piece of a measured file (on Windows: mapping its view)
     kPlatformOperationCount
 };
 

@@ -13,6 +13,13 @@ constexpr uint32_t kCachedPageLimit = 64;
 constexpr uint32_t kCachedCodeLimit = 4;
 constexpr uint32_t kCachedCodePagesMost = 72;
 
+// One for each of up to 16 calls measuring at once, so that threads of a
+// service take their buffers from here rather than from the system: giving a
+// mapping back costs every thread of the process a flush of its address
+// translations, which keeps threads from running in parallel. At most 16 MiB
+// of address space held back, resident only as far as files filled them.
+constexpr uint32_t kCachedReadBufferLimit = 16;
+
 struct KeptCode {
     void* address;
     uint32_t pages;
@@ -22,6 +29,8 @@ static void* cachedPages[kCachedPageLimit];
 static uint32_t cachedPageCount;
 static KeptCode cachedCode[kCachedCodeLimit];
 static uint32_t cachedCodeCount;
+static void* cachedReadBuffers[kCachedReadBufferLimit];
+static uint32_t cachedReadBufferCount;
 // Compilations on many threads allocate and release pages at once. A spin
 // lock would burn a whole time slice whenever its holder is preempted (more
 // threads than cores), so the cache takes the system's own short lock.
@@ -76,6 +85,21 @@ int KeepReleasedCodePages(void* address, uint32_t size) {
     LockCache();
     int kept = cachedCodeCount < kCachedCodeLimit;
     if (kept) cachedCode[cachedCodeCount++] = KeptCode{address, pages};
+    UnlockCache();
+    return kept;
+}
+
+void* TakeCachedReadBuffer() {
+    LockCache();
+    void* buffer = cachedReadBufferCount > 0 ? cachedReadBuffers[--cachedReadBufferCount] : nullptr;
+    UnlockCache();
+    return buffer;
+}
+
+int KeepReadBuffer(void* buffer) {
+    LockCache();
+    int kept = cachedReadBufferCount < kCachedReadBufferLimit;
+    if (kept) cachedReadBuffers[cachedReadBufferCount++] = buffer;
     UnlockCache();
     return kept;
 }

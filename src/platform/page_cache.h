@@ -31,3 +31,13 @@ int IsKeptCodeSize(uint32_t size);
 // read-write by the caller, is kept; 0 when it is too large or the cache is
 // full, and the caller must release it.
 int KeepReleasedCodePages(void* address, uint32_t size);
+
+// Read buffers (Linux): a measured file is read into a buffer of
+// kReadBufferSize bytes below 4 GiB. A few released ones are kept, contents
+// and all, for the next file; taking one back saves a mapping and its page
+// faults.
+constexpr uint32_t kReadBufferSize = 1u << 20;
+// A kept read buffer, or null when none is kept.
+void* TakeCachedReadBuffer();
+// 1 when buffer is kept, 0 when the cache is full and the caller must release it.
+int KeepReadBuffer(void* buffer);

@@ -1,22 +1,57 @@
 #include "platform/pe_version.h"
 
+#include <string.h>
+
 namespace {
 
 // All offsets are 64-bit: a 32-bit field plus a 32-bit field cannot wrap, so
-// every "start + length <= size" test below is exact.
+// every "start + length <= size" test below is exact. The bytes are either all
+// in memory or read from the file through source.readAt, a window of
+// kWindowSize bytes at a time: the headers, the section table and the
+// resource directory usually take two or three reads.
+constexpr uint32_t kWindowSize = 4096;
+
 struct Bytes {
-    const uint8_t* data;
-    uint64_t size;
+    PeSource source;
+    mutable uint8_t window[kWindowSize];
+    mutable uint64_t windowStart;
+    mutable uint32_t windowLength;  // 0: nothing read yet
 };
 
 // 1 when length bytes from offset lie inside the buffer.
 int HasRange(const Bytes& bytes, uint64_t offset, uint64_t length) {
-    return offset <= bytes.size && length <= bytes.size - offset;
+    return offset <= bytes.source.size && length <= bytes.source.size - offset;
+}
+
+// Copies length (at most kWindowSize) bytes from offset; 0 when they lie
+// outside the bytes or could not be read.
+int ReadBytes(const Bytes& bytes, uint64_t offset, uint32_t length, uint8_t* out) {
+    if (!HasRange(bytes, offset, length)) return 0;
+    if (bytes.source.data != nullptr) {
+        memcpy(out, bytes.source.data + offset, length);
+        return 1;
+    }
+    if (bytes.windowLength == 0 || offset < bytes.windowStart ||
+        offset + length > bytes.windowStart + bytes.windowLength) {
+        // The aligned window around offset, or one from offset where the
+        // bytes would cross the aligned window's end.
+        uint64_t start = offset / kWindowSize * kWindowSize;
+        if (offset + length > start + kWindowSize) start = offset;
+        uint64_t available = bytes.source.size - start;
+        uint32_t windowLength = available < kWindowSize ? uint32_t(available) : kWindowSize;
+        bytes.windowLength = 0;
+        if (!bytes.source.readAt(bytes.source.context, start, bytes.window, windowLength)) return 0;
+        bytes.windowStart = start;
+        bytes.windowLength = windowLength;
+    }
+    memcpy(out, bytes.window + (offset - bytes.windowStart), length);
+    return 1;
 }
 
 int Read16(const Bytes& bytes, uint64_t offset, uint32_t* value) {
-    if (!HasRange(bytes, offset, 2)) return 0;
-    *value = uint32_t(bytes.data[offset]) | uint32_t(bytes.data[offset + 1]) << 8;
+    uint8_t pair[2];
+    if (!ReadBytes(bytes, offset, 2, pair)) return 0;
+    *value = uint32_t(pair[0]) | uint32_t(pair[1]) << 8;
     return 1;
 }
 
@@ -197,7 +232,7 @@ int ReadRootBlock(const Bytes& bytes, FixedVersionInfo* out) {
     if (!Read16(bytes, 0, &length) || !Read16(bytes, 2, &valueLength)) return 0;
     // The block is its first wLength bytes, and no more than the resource
     // holds: a version word beyond either is not part of it.
-    uint64_t available = length < bytes.size ? length : bytes.size;
+    uint64_t available = length < bytes.source.size ? length : bytes.source.size;
     if (available < 6) return 0;
     // The key is skipped, not compared: the value follows its NUL, whatever
     // it says.
@@ -223,10 +258,14 @@ int ReadRootBlock(const Bytes& bytes, FixedVersionInfo* out) {
     return 1;
 }
 
-}  // namespace
+static Bytes InMemory(const uint8_t* data, uint64_t size) {
+    Bytes bytes = {};
+    bytes.source.data = data;
+    bytes.source.size = size;
+    return bytes;
+}
 
-int FindPeVersionResource(const uint8_t* data, uint64_t size, uint64_t* offset, uint32_t* length) {
-    Bytes bytes = {data, size};
+static int FindResource(const Bytes& bytes, uint64_t* offset, uint32_t* length) {
     PeImage image;
     FileSpan resources, version;
     uint32_t names, languages, dataRva, dataSize;
@@ -242,14 +281,39 @@ int FindPeVersionResource(const uint8_t* data, uint64_t size, uint64_t* offset, 
     return 1;
 }
 
+// The root block is the first wLength bytes of the resource and the query
+// reads nothing beyond them: a resource that claims more (a damaged or hostile
+// file can claim 4 GiB) is copied only as far as its root block goes, which is
+// at most 64 KiB. A resource of one byte has no wLength and is copied whole.
+static int FindBlock(const Bytes& bytes, uint64_t* offset, uint32_t* length) {
+    if (!FindResource(bytes, offset, length)) return 0;
+    uint32_t rootLength;
+    if (*length >= 2) {
+        if (!Read16(bytes, *offset, &rootLength)) return 0;
+        if (rootLength < *length) *length = rootLength;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int FindPeVersionResource(const uint8_t* data, uint64_t size, uint64_t* offset, uint32_t* length) {
+    return FindResource(InMemory(data, size), offset, length);
+}
+
+int FindPeVersionBlock(const PeSource* file, uint64_t* offset, uint32_t* length) {
+    Bytes bytes = {};
+    bytes.source = *file;
+    return FindBlock(bytes, offset, length);
+}
+
 int ReadVersionRoot(const uint8_t* block, uint64_t length, FixedVersionInfo* out) {
-    Bytes bytes = {block, length};
-    return ReadRootBlock(bytes, out);
+    return ReadRootBlock(InMemory(block, length), out);
 }
 
 int ReadPeFixedVersionInfo(const uint8_t* data, uint64_t size, FixedVersionInfo* out) {
     uint64_t offset;
     uint32_t length;
-    if (!FindPeVersionResource(data, size, &offset, &length)) return 0;
+    if (!FindBlock(InMemory(data, size), &offset, &length)) return 0;
     return ReadVersionRoot(data + offset, length, out);
 }

@@ -62,23 +62,46 @@ int FindDirectoryEntry(const char* path, DirectoryEntry* out);
 void FormatStampLine(char* out, const char* format, const char* name, const uint32_t values[7]);
 
 // ---- Files ------------------------------------------------------------
-// A read-only view of a whole file, opened with the sequential-scan hint.
+// A file handed to the generated code piece by piece, each piece at an
+// address below 4 GiB (the code reads through 32-bit addresses,
+// RunParams.varS). On Windows the pieces lie in read-only views of a mapping
+// of the file; on Linux they are read into buffers of the library's own, so
+// that a file cut short by another process while it is measured gives a
+// short read instead of a fault in the host.
 struct FileView {
-    const uint8_t* data;
-    uint32_t sizeLow;  // low 32 bits of the file size
-    uintptr_t file;    // platform handles, for UnmapFileView
-    uintptr_t mapping;
-    uint64_t mappedSize;
+    uint64_t size;        // the file's size: 1 to 4 GiB - 1
+    const uint8_t* data;  // the piece of the last ReadFilePiece
+    uintptr_t file;       // the platform's handles and buffers, for the calls below
+    uintptr_t mapping;    // Windows: the mapping; Linux: the reader ahead, if any
+    uint8_t* window;
+    uint64_t windowOffset;
+    uint64_t windowSize;
+    uint8_t* spare;       // Linux: the buffer the reader ahead fills
+    uint64_t aheadOffset; // and what it was asked for (aheadLength 0: nothing)
+    uint32_t aheadLength;
 };
-// 1 with the view filled; 0 when the file cannot be opened or mapped (missing,
-// unreadable, not a regular file, empty, or too large to map). The generated
-// code reads through 32-bit addresses (RunParams.varS), so in the 64-bit
-// builds the view lies below 4 GiB, or the file is not mapped.
-int MapFileView(const char* path, FileView* out);
-void UnmapFileView(FileView* view);
+// The largest piece ReadFilePiece hands out at once.
+constexpr uint32_t kFilePieceSize = 1u << 20;
 
-// The path of the executable file of the current process, NUL-terminated;
-// the buffer is left empty on failure.
+// Opens the file at path for measuring, with the sequential-scan hint: 1 with
+// out filled. 0 with *unreadable 0 when the file is to be skipped: missing,
+// not to be opened, not a regular file, empty, or of 4 GiB or more. 0 with
+// *unreadable 1 when it opened but cannot be read (on Windows: no mapping of
+// a non-empty file could be made).
+int OpenFileView(const char* path, FileView* out, int* unreadable);
+// The same for the executable file of the current process, whatever its path
+// is or has become (a long path, or a file deleted or replaced since).
+int OpenHostModuleView(FileView* out, int* unreadable);
+// Makes view->data hold the length bytes of the file from offset (length at
+// most kFilePieceSize, offset + length at most the size). Pieces are asked for
+// front to back. 0 when they cannot be read whole: the file was cut short or
+// could not be read, or memory or address space ran out.
+int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length);
+void CloseFileView(FileView* view);
+
+// The path of the executable file of the current process, NUL-terminated, for
+// showing; the buffer is left empty on failure. Measuring goes through
+// OpenHostModuleView.
 void GetHostModulePath(char* buffer, uint32_t size);
 
 // ---- Lock ---------------------------------------------------------------

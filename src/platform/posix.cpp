@@ -1,5 +1,5 @@
 // The platform operations on Linux: the same results as the Win32 calls of
-// win32.cpp, from mmap, stat, /proc/self/exe and the PE reader of
+// win32.cpp, from mmap, pread, stat, /proc/self/exe and the PE reader of
 // pe_version.cpp. Every operation counts itself and can be made to fail
 // through InjectFault before it does its real work, as on Windows.
 #include <errno.h>
@@ -17,6 +17,7 @@
 #include "platform/page_cache.h"
 #include "platform/pe_version.h"
 #include "platform/platform.h"
+#include "platform/posix_read_ahead.h"
 
 // ---- Pages -------------------------------------------------------------
 
@@ -34,7 +35,7 @@ void* AllocatePages(uint32_t size) {
 
 // ---- Placement below 4 GiB (64-bit builds) ----------------------------------
 // The generated code forms its addresses with 32-bit operations, so in the
-// 64-bit build the code images and the file views it reads lie below 4 GiB.
+// 64-bit build the code images and the file buffers it reads lie below 4 GiB.
 // MAP_32BIT has the kernel choose a free range in the first 2 GiB; when that
 // is full, addresses up to 4 GiB are tried in turn with MAP_FIXED_NOREPLACE,
 // which fails rather than replace a mapping. A kernel that does not know the
@@ -53,7 +54,7 @@ static int EndsBelow4GiB(const void* address, size_t size) {
     return start < kLowLimit && kLowLimit - start >= size;
 }
 
-// For example, a 1 MiB view: MAP_32BIT puts it somewhere below 2 GiB; with
+// For example, a 1 MiB buffer: MAP_32BIT puts it somewhere below 2 GiB; with
 // those 2 GiB taken, 0x10000000 is tried, then 0x14000000, and so on.
 static void* MapBelow4GiB(size_t size, int protection, int flags, int fd) {
     void* at = mmap(nullptr, size, protection, flags | MAP_32BIT, fd, 0);
@@ -132,6 +133,10 @@ int MakePagesWritable(void* address, uint32_t size) {
 }
 
 // ---- Files ------------------------------------------------------------
+// Files are read with pread, never mapped: a mapped file that another
+// process cuts short while it is read kills the reader with SIGBUS, where a
+// read just comes back short.
+//
 // Opening never blocks (a FIFO opens at once with O_NONBLOCK and is then
 // refused as not a regular file) and never makes a terminal ours. A
 // directory fails at the open, as CreateFileA fails on one.
@@ -145,50 +150,120 @@ static int OpenForReading(const char* path, int* fd, struct stat* status) {
     return 1;
 }
 
-// A private read-only mapping of the whole of a regular file, below 4 GiB
-// when the generated code is to read it (forCode). An empty file cannot be
-// mapped (as CreateFileMappingA refuses one), nor one larger than the address
-// space; in the 64-bit build a view for the code must end below 4 GiB, so a
-// file of 4 GiB or more is not mapped for it, as in the 32-bit build.
-static const uint8_t* MapWholeFile(int fd, const struct stat& status, int forCode) {
-    if (!S_ISREG(status.st_mode) || status.st_size <= 0) return nullptr;
-    if (uint64_t(status.st_size) > uint64_t(SIZE_MAX)) return nullptr;
-    size_t size = size_t(status.st_size);
-    void* data = forCode ? MapBelow4GiB(size, PROT_READ, MAP_PRIVATE, fd)
-                         : mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (data == MAP_FAILED) return nullptr;
-    return static_cast<const uint8_t*>(data);
-}
-
+// Measured files are smaller than 4 GiB, in every build.
+constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 constexpr uint64_t kReadAheadWithoutHint = 64 * 1024;
 
-int MapFileView(const char* path, FileView* out) {
+int OpenFileView(const char* path, FileView* out, int* unreadable) {
+    *out = FileView{};
+    *unreadable = 0;
     if (InjectFault(kOpenFile)) return 0;
     int fd;
     struct stat status;
     if (!OpenForReading(path, &fd, &status)) return 0;
-    const uint8_t* data = InjectFault(kMapFile) ? nullptr : MapWholeFile(fd, status, 1);
-    if (data == nullptr) {
+    // An empty file is skipped, as CreateFileMappingA refuses one; so is
+    // anything that is not a regular file.
+    if (!S_ISREG(status.st_mode) || status.st_size <= 0 || uint64_t(status.st_size) >= kMeasurableLimit) {
         close(fd);
         return 0;
     }
     // The sequential-scan hint: the file is read once, front to back. A file
-    // within the kernel's first read-ahead comes in whole at its first fault,
+    // within the kernel's first read-ahead comes in whole at its first read,
     // so the hint would only cost a call.
-    if (uint64_t(status.st_size) > kReadAheadWithoutHint)
-        madvise(const_cast<uint8_t*>(data), size_t(status.st_size), MADV_SEQUENTIAL);
-    out->data = data;
-    out->sizeLow = uint32_t(uint64_t(status.st_size));
+    if (uint64_t(status.st_size) > kReadAheadWithoutHint) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    out->size = uint64_t(status.st_size);
     out->file = uintptr_t(fd);
-    out->mapping = 0;
-    out->mappedSize = uint64_t(status.st_size);
     platformFaults.liveViews++;
     return 1;
 }
 
-void UnmapFileView(FileView* view) {
-    munmap(const_cast<uint8_t*>(view->data), size_t(view->mappedSize));
+// /proc/self/exe opens the running executable itself: neither a path too
+// long for a buffer nor a file deleted, replaced or planted under its name
+// since can put another file in its place.
+int OpenHostModuleView(FileView* out, int* unreadable) {
+    return OpenFileView("/proc/self/exe", out, unreadable);
+}
+
+static_assert(kReadBufferSize == kFilePieceSize, "a read buffer holds one piece");
+
+// A buffer of kFilePieceSize below 4 GiB, where the code can address it: a
+// kept one, or a fresh mapping. Null when there is no room.
+static uint8_t* TakeReadBuffer() {
+    void* buffer = TakeCachedReadBuffer();
+    if (buffer == nullptr) {
+        buffer = MapBelow4GiB(kFilePieceSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+        if (buffer == MAP_FAILED) return nullptr;
+    }
+    return static_cast<uint8_t*>(buffer);
+}
+
+static void GiveBackReadBuffer(uint8_t* buffer) {
+    if (buffer != nullptr && !KeepReadBuffer(buffer)) munmap(buffer, kFilePieceSize);
+}
+
+// Files from this size on are read ahead by a thread of their own: for a
+// smaller file starting the thread would cost more than the overlap saves.
+constexpr uint64_t kReadAheadFrom = uint64_t(4) << 20;
+
+// The piece of the reader ahead when it is the one asked for, else a read of
+// our own (after the reader's read, which must end before its buffer is
+// used again). Then the next piece of the same length is asked for while the
+// code runs over this one.
+static int ReadAheadPiece(FileView* view, ReadAhead* reader, uint64_t offset, uint32_t length) {
+    int read;
+    if (view->aheadLength != 0 && view->aheadOffset == offset && view->aheadLength >= length) {
+        read = AwaitRead(reader);
+        uint8_t* filled = view->spare;
+        view->spare = view->window;
+        view->window = filled;
+    } else {
+        if (view->aheadLength != 0) AwaitRead(reader);
+        read = ReadExactly(int(view->file), offset, view->window, length);
+    }
+    view->aheadLength = 0;
+    if (!read) return 0;
+    uint64_t next = offset + length;
+    if (next < view->size && (view->spare != nullptr || (view->spare = TakeReadBuffer()) != nullptr)) {
+        uint64_t left = view->size - next;
+        view->aheadOffset = next;
+        view->aheadLength = left < length ? uint32_t(left) : length;
+        RequestRead(reader, view->spare, view->aheadOffset, view->aheadLength);
+    }
+    return 1;
+}
+
+// One buffer of kFilePieceSize per open file, taken on the first read and
+// kept for the next file at close; a large file has a second one, which the
+// reader ahead fills meanwhile.
+int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
+    if (InjectFault(kReadFile)) return 0;
+    if (length > kFilePieceSize || offset > view->size || length > view->size - offset) return 0;
+    if (view->window == nullptr) {
+        view->window = TakeReadBuffer();
+        if (view->window == nullptr) return 0;
+        view->windowSize = kFilePieceSize;
+        // Without a thread the file is read piece by piece all the same.
+        if (view->size >= kReadAheadFrom) view->mapping = uintptr_t(StartReadAhead(int(view->file)));
+    }
+    ReadAhead* reader = reinterpret_cast<ReadAhead*>(view->mapping);
+    int read = reader != nullptr ? ReadAheadPiece(view, reader, offset, length)
+                                 : ReadExactly(int(view->file), offset, view->window, length);
+    if (!read) return 0;
+    view->windowOffset = offset;
+    view->data = view->window;
+    return 1;
+}
+
+void CloseFileView(FileView* view) {
+    ReadAhead* reader = reinterpret_cast<ReadAhead*>(view->mapping);
+    if (reader != nullptr) {
+        if (view->aheadLength != 0) AwaitRead(reader);
+        StopReadAhead(reader);
+    }
+    GiveBackReadBuffer(view->spare);
+    GiveBackReadBuffer(view->window);
     close(int(view->file));
+    *view = FileView{};
     platformFaults.liveViews--;
 }
 
@@ -201,29 +276,36 @@ void GetHostModulePath(char* buffer, uint32_t size) {
 }
 
 // ---- Version resource -----------------------------------------------------
-// As GetFileVersionInfoA does, the version resource is copied out of the file
-// into a buffer of its size from AllocatePages (a size of 0, when there is no
-// resource, fails there as it does on Windows), and the root block is then
-// queried in that buffer, which is released on every path.
+// As GetFileVersionInfoA does, the version information is copied out of the
+// file into a buffer of its size from AllocatePages (a size of 0, when there
+// is no resource, fails there as it does on Windows), and the root block is
+// then queried in that buffer, which is released on every path. The file is
+// read, not mapped (a file cut short meanwhile fails a read), and only as far
+// as the resource's root block declares.
+struct VersionFile {
+    int fd;
+};
+
+static int ReadVersionFileAt(void* context, uint64_t offset, uint8_t* out, uint32_t length) {
+    return ReadExactly(static_cast<VersionFile*>(context)->fd, offset, out, length);
+}
+
 int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
     *out = FixedVersionInfo{};
-    int fd;
+    VersionFile file = {-1};
     struct stat status;
-    const uint8_t* data = nullptr;
-    if (OpenForReading(path, &fd, &status)) {
-        data = MapWholeFile(fd, status, 0);
-        close(fd);
-    }
     uint64_t offset = 0;
     uint32_t length = 0;
-    if (data != nullptr && !FindPeVersionResource(data, uint64_t(status.st_size), &offset, &length)) {
-        length = 0;
+    int opened = OpenForReading(path, &file.fd, &status);
+    if (opened && S_ISREG(status.st_mode) && status.st_size > 0) {
+        PeSource source = {nullptr, uint64_t(status.st_size), ReadVersionFileAt, &file};
+        if (!FindPeVersionBlock(&source, &offset, &length)) length = 0;
     }
     uint8_t* buffer = static_cast<uint8_t*>(AllocatePages(length));
-    if (buffer != nullptr) memcpy(buffer, data + offset, length);
-    if (data != nullptr) munmap(const_cast<uint8_t*>(data), size_t(status.st_size));
+    int copied = buffer != nullptr && ReadExactly(file.fd, offset, buffer, length);
+    if (opened) close(file.fd);
 
-    int found = buffer != nullptr && ReadVersionRoot(buffer, length, out);
+    int found = copied && ReadVersionRoot(buffer, length, out);
     ReleasePages(buffer, length);
     if (!found) *out = FixedVersionInfo{};
     return found;

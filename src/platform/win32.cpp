@@ -130,11 +130,13 @@ static void* AllocatePagesBelow4GiB(uint32_t size) {
     return nullptr;
 }
 
-// A read-only view of the whole mapping (size bytes) below 4 GiB.
-static void* MapViewBelow4GiB(HANDLE mapping, uint64_t size) {
+// A read-only view below 4 GiB of size bytes of the mapping from offset
+// (length 0: the whole file, when offset is 0).
+static void* MapViewBelow4GiB(HANDLE mapping, uint64_t offset, uint64_t size, SIZE_T length) {
     uint64_t at;
     for (uint64_t from = 0; FindFreeRangeBelow4GiB(from, size, &at); from = at + AllocationGranularity()) {
-        void* view = MapViewOfFileEx(mapping, FILE_MAP_READ, 0, 0, 0, reinterpret_cast<void*>(at));
+        void* view = MapViewOfFileEx(mapping, FILE_MAP_READ, DWORD(offset >> 32), DWORD(offset), length,
+                                     reinterpret_cast<void*>(at));
         if (view != nullptr) return view;
     }
     return nullptr;
@@ -226,56 +228,125 @@ void FormatStampLine(char* out, const char* format, const char* name, const uint
 // ---- Files ------------------------------------------------------------
 // Shared reading and writing with others, the file having to exist, the
 // sequential-scan hint; a read-only mapping of the whole file (none exists
-// for an empty file) and a read-only view of all of it. A directory fails at
-// CreateFileA, which opens one only with FILE_FLAG_BACKUP_SEMANTICS.
-int MapFileView(const char* path, FileView* out) {
-    if (InjectFault(kOpenFile)) return 0;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 0;
-    HANDLE mapping = nullptr;
-    if (!InjectFault(kMapFile)) {
-        mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY | SEC_COMMIT, 0, 0, nullptr);
-    }
-    if (mapping == nullptr) {
-        CloseHandle(file);
-        return 0;
-    }
-#if defined(_WIN64)
-    // The view goes below 4 GiB, where the generated code can address it; a
-    // file too large for any free range there is not measured, as in the
-    // 32-bit build, whose address space cannot hold it either.
+// for an empty file). A directory fails at CreateFileA, which opens one only
+// with FILE_FLAG_BACKUP_SEMANTICS. Windows refuses to cut short a file that is
+// mapped, so the views are read in place.
+constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
+
+// The mapping of a file opened for measuring; the handle is closed on
+// failure.
+static int MapOpenedFile(HANDLE file, FileView* out, int* unreadable) {
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY | SEC_COMMIT, 0, 0, nullptr);
     DWORD sizeHigh = 0;
     DWORD sizeLow = GetFileSize(file, &sizeHigh);
     uint64_t size = (uint64_t(sizeHigh) << 32) | sizeLow;
-    void* view = MapViewBelow4GiB(mapping, size);
-#else
-    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
-#endif
-    if (view == nullptr) {
-        CloseHandle(mapping);
+    // No mapping exists of an empty file, which is skipped; a non-empty file
+    // that opened but could not be mapped is unreadable.
+    if (mapping == nullptr || size == 0 || size >= kMeasurableLimit) {
+        *unreadable = mapping == nullptr && size != 0 && size < kMeasurableLimit;
+        if (mapping != nullptr) CloseHandle(mapping);
         CloseHandle(file);
         return 0;
     }
-    out->data = static_cast<const uint8_t*>(view);
-#if defined(_WIN64)
-    out->sizeLow = sizeLow;
-    out->mappedSize = size;
-#else
-    out->sizeLow = GetFileSize(file, nullptr);
-    // A view of the whole file exists only below 4 GiB on this platform.
-    out->mappedSize = out->sizeLow;
-#endif
+    out->size = size;
     out->file = uintptr_t(file);
     out->mapping = uintptr_t(mapping);
     platformFaults.liveViews++;
     return 1;
 }
 
-void UnmapFileView(FileView* view) {
-    UnmapViewOfFile(view->data);
+int OpenFileView(const char* path, FileView* out, int* unreadable) {
+    *out = FileView{};
+    *unreadable = 0;
+    if (InjectFault(kOpenFile)) return 0;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    return MapOpenedFile(file, out, unreadable);
+}
+
+// The module path in wide characters, fetched again into a larger buffer for
+// as long as it does not fit (GetModuleFileNameW then fills the buffer and
+// cuts the path), so that a cut path is never opened. A path of MAX_PATH or
+// more opens only in its "\\?\" form, and only through the wide call: the
+// ANSI calls take no longer path. The buffers come from AllocatePages.
+constexpr uint32_t kModulePathFirst = 260;
+constexpr uint32_t kModulePathMost = 32768;
+constexpr uint32_t kPrefixRoom = 8;  // room for "\\?\UNC\" before the path
+
+// path has kPrefixRoom characters of room before it.
+static HANDLE OpenModuleFile(wchar_t* path, DWORD length) {
+    if (length >= MAX_PATH && path[0] == L'\\' && path[1] == L'\\') {
+        wchar_t* prefixed = path - 6;  // \\server\share -> \\?\UNC\server\share
+        memcpy(prefixed, L"\\\\?\\UNC", 7 * sizeof(wchar_t));
+        path = prefixed;
+    } else if (length >= MAX_PATH) {
+        wchar_t* prefixed = path - 4;
+        memcpy(prefixed, L"\\\\?\\", 4 * sizeof(wchar_t));
+        path = prefixed;
+    }
+    return CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+int OpenHostModuleView(FileView* out, int* unreadable) {
+    *out = FileView{};
+    *unreadable = 0;
+    if (InjectFault(kOpenFile)) return 0;
+    HMODULE module = GetModuleHandleA(nullptr);
+    for (uint32_t capacity = kModulePathFirst; capacity <= kModulePathMost; capacity *= 2) {
+        uint32_t bytes = (capacity + kPrefixRoom) * sizeof(wchar_t);
+        wchar_t* buffer = static_cast<wchar_t*>(AllocatePages(bytes));
+        if (buffer == nullptr) return 0;
+        wchar_t* path = buffer + kPrefixRoom;
+        DWORD length = GetModuleFileNameW(module, path, capacity);
+        HANDLE file = INVALID_HANDLE_VALUE;
+        if (length != 0 && length < capacity) file = OpenModuleFile(path, length);
+        ReleasePages(buffer, bytes);
+        if (file != INVALID_HANDLE_VALUE) return MapOpenedFile(file, out, unreadable);
+        if (length == 0 || length < capacity) return 0;
+    }
+    return 0;
+}
+
+// A view of the whole file when it is no larger than kViewSpan (one mapping
+// call, as for every file of usual size); larger files are viewed kViewSpan
+// bytes at a time, so that 2 to 4 GiB need no free range of their size (the
+// 32-bit build has none). Pieces never cross a span: their offsets are
+// multiples of their length, which divides kViewSpan.
+constexpr uint64_t kViewSpan = uint64_t(64) << 20;
+
+int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
+    if (InjectFault(kReadFile)) return 0;
+    if (length > kFilePieceSize || offset > view->size || length > view->size - offset) return 0;
+    if (view->window == nullptr || offset < view->windowOffset ||
+        offset + length > view->windowOffset + view->windowSize) {
+        if (view->window != nullptr) UnmapViewOfFile(view->window);
+        view->window = nullptr;
+        HANDLE mapping = reinterpret_cast<HANDLE>(view->mapping);
+        uint64_t start = view->size <= kViewSpan ? 0 : offset / kViewSpan * kViewSpan;
+        uint64_t span = view->size - start < kViewSpan ? view->size - start : kViewSpan;
+        if (offset + length > start + span) return 0;
+        SIZE_T mapLength = view->size <= kViewSpan ? 0 : SIZE_T(span);
+#if defined(_WIN64)
+        void* mapped = MapViewBelow4GiB(mapping, start, span, mapLength);
+#else
+        void* mapped = MapViewOfFile(mapping, FILE_MAP_READ, DWORD(start >> 32), DWORD(start), mapLength);
+#endif
+        if (mapped == nullptr) return 0;
+        view->window = static_cast<uint8_t*>(mapped);
+        view->windowOffset = start;
+        view->windowSize = span;
+    }
+    view->data = view->window + (offset - view->windowOffset);
+    return 1;
+}
+
+void CloseFileView(FileView* view) {
+    if (view->window != nullptr) UnmapViewOfFile(view->window);
     CloseHandle(reinterpret_cast<HANDLE>(view->mapping));
     CloseHandle(reinterpret_cast<HANDLE>(view->file));
+    *view = FileView{};
     platformFaults.liveViews--;
 }
 

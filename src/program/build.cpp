@@ -8,7 +8,9 @@
 //               256 x 12 + 5 = 3077 bytes
 //   stepEntries[k] = stepImage + (256 - k) x 12: entering there runs the
 //   last k copies; stepEntries[0] is the tail jump itself.
-// The tail jumps are aimed by the runner; here their displacements are 0.
+// The builder aims the tail jumps for a block of all the copies before the
+// images become executable (the init image's at stepEntries[copies], the step
+// image's at BlockStub); the runner aims them again for any other count.
 // In the 64-bit builds the step image's allocation also holds the stub jump
 // to BlockStub behind the tail jump (stub_jump.h).
 #include "program/hash_program.h"
@@ -27,8 +29,9 @@ static_assert(kWideAddresses || (offsetof(HashProgram, stepImage) == 64 &&
                                  offsetof(HashProgram, stepEntries) == 72),
               "HashProgram is eighteen words and the entry table");
 static_assert(kWideAddresses || (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28 &&
-                                 offsetof(HashProgram, registry) == 32 && offsetof(HashProgram, portableStep) == 36),
-              "copies, stepReach, registry and portableStep take the first four reserved words");
+                                 offsetof(HashProgram, registry) == 32 && offsetof(HashProgram, stepAdvanceS) == 36 &&
+                                 offsetof(HashProgram, portableStep) == 40),
+              "copies, stepReach, registry, stepAdvanceS and portableStep take the first five reserved words");
 
 static const char kInitFormula[] = "W=0 ";
 
@@ -111,6 +114,7 @@ static int UsePortableEngine(Compilation* c, HashProgram* program, const char* s
     program->stepImageSize = 0;
     if (!CompilePortableStep(c, stepCopy, &program->portableStep)) return 0;
     program->stepReach = c->reach;
+    program->stepAdvanceS = c->advanceS;
     return 1;
 }
 
@@ -177,6 +181,7 @@ int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const 
         return 0;
     }
     program->stepReach = c->reach;
+    program->stepAdvanceS = c->advanceS;
     uint32_t stepCodeSize = c->codeSize;
     if (!AllocateImage(c, copies, kStubJumpSize, &program->stepImage, &program->stepImageSize)) {
         return FailForMemory(c, program);
@@ -188,10 +193,12 @@ int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const 
         entries[k] = program->stepImage + (copies - k) * stepCodeSize;
     }
 
-    // Written while read-write; from here on the images are read-execute,
-    // never writable and executable at once. Where the system refuses
-    // executable memory to the process, the portable engine runs the step
-    // instead, with the same results.
+    // Aimed for whole blocks of all the copies while still read-write: a run
+    // of such blocks then needs no protection change. From here on the images
+    // are read-execute, never writable and executable at once. Where the
+    // system refuses executable memory to the process, the portable engine
+    // runs the step instead, with the same results.
+    AimWritableHashProgram(program, copies);
     int refused = 0;
     if (!TryMakePagesExecutable(program->initImage, program->initImageSize, &refused) ||
         !TryMakePagesExecutable(program->stepImage, program->stepImageSize + kStubJumpSize, &refused)) {

@@ -22,10 +22,11 @@ struct HashProgram {
     uint32_t copies;               // step copies in the step image
     uint32_t stepReach;            // what the step code reaches: kReach* bits
     ProgramRegistry* registry;     // the registry that keeps the program, or null
+    uint32_t stepAdvanceS;         // bytes of data one step reads through S (Compilation.advanceS)
     // The decoded step when the portable engine runs the program, which then
     // has no images; null when the generated code runs it.
     PortableStep* portableStep;
-    uint32_t reserved[6];
+    uint32_t reserved[5];
     uint8_t* stepImage;
     uint32_t stepImageSize;
     // stepEntries[k] enters the step image so that exactly k copies run;
@@ -51,7 +52,9 @@ constexpr uint32_t kBuildPortable = 2;
 
 // Compiles the init formula and stepText in compilation (whose failure then
 // says why a build failed) and builds a program of `copies` step copies,
-// with its images read-execute. When registry is not null the program is
+// with its images read-execute and its tail jumps already aimed for a block
+// of all the copies (written before the images' one switch to read-execute,
+// so that runs of whole blocks change no protection). When registry is not null the program is
 // kept in it until FreeHashProgram.
 int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const char* stepText,
                      uint32_t copies, uint32_t flags, HashProgram** programOut);
@@ -62,6 +65,10 @@ void FreeHashProgram(HashProgram* program);
 // threads may then run the program at once. 0 when n exceeds the copies or
 // a protection change fails.
 int AimHashProgram(HashProgram* program, uint32_t n);
+// Writes the tail jumps for n steps per block into images that are still
+// read-write (the builder, before it makes them executable); nothing when n
+// exceeds the copies or the images lie out of the code's reach.
+void AimWritableHashProgram(HashProgram* program, uint32_t n);
 // Runs program over params: 1 with A, B and C in params; 0, with nothing run
 // or changed, when stepsPerBlock exceeds the program's copies.
 int RunHashProgram(HashProgram* program, RunParams* params);

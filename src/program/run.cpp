@@ -107,6 +107,14 @@ static int ImagesWithinReach(const HashProgram* program) {
            JumpReaches(initEnd, program->stepImage) && JumpReaches(initEnd, stepEnd);
 }
 
+// The displacements that aim the tail jumps for n steps per block.
+static TailTargets TargetsFor(HashProgram* program, uint32_t n) {
+    uint8_t* initEnd = program->initImage + program->initImageSize;
+    uint8_t* stepEnd = program->stepImage + program->stepImageSize;
+    return TailTargets{static_cast<uint32_t>(StepEntryTable(program)[n] - initEnd),
+                       static_cast<uint32_t>(StepTailTarget(program) - stepEnd)};
+}
+
 // Aims the tail jumps for n steps per block. On failure the old targets are
 // written back, so that the jumps still agree with cachedStepsPerBlock; when
 // even that fails the images may not be executable, and cachedStepsPerBlock
@@ -117,9 +125,7 @@ static int AimTailJumps(HashProgram* program, uint32_t n) {
     uint8_t* initEnd = program->initImage + program->initImageSize;
     uint8_t* stepEnd = program->stepImage + program->stepImageSize;
     TailTargets old = {ReadDisplacement(initEnd), ReadDisplacement(stepEnd)};
-    TailTargets aimed = {static_cast<uint32_t>(StepEntryTable(program)[n] - initEnd),
-                         static_cast<uint32_t>(StepTailTarget(program) - stepEnd)};
-    if (!WriteTailJumps(program, aimed)) {
+    if (!WriteTailJumps(program, TargetsFor(program, n))) {
         if (!WriteTailJumps(program, old)) {
             program->cachedStepsPerBlock = 0xFFFFFFFFu;
         }
@@ -167,6 +173,15 @@ int AimHashProgram(HashProgram* program, uint32_t n) {
         return 0;
     }
     return AimTailJumps(program, n);
+}
+
+void AimWritableHashProgram(HashProgram* program, uint32_t n) {
+    if (n > program->copies || !ImagesWithinReach(program)) return;
+    TailTargets aimed = TargetsFor(program, n);
+    WriteDisplacement(program->initImage + program->initImageSize, aimed.initDisplacement);
+    WriteDisplacement(program->stepImage + program->stepImageSize, aimed.stepDisplacement);
+    program->cachedStepsPerBlock = n;
+    program->entry = program->initImage;
 }
 
 int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data) {

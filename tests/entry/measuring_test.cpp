@@ -170,3 +170,34 @@ TEST(Measuring, ReportOnARefusalHoldsTheSeeds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files longer than one piece are measured piece by piece (this one is also
+// large enough to be read ahead by a thread): the checksum is the model's
+// over the whole file, for four-, two- and one-byte reads (blocks
+// of 1024, 512 and 256 bytes, so pieces of different block counts), for a
+// formula that reads nothing, and with the file ending inside a block.
+TEST(Measuring, FilesOfSeveralPiecesGiveTheModelsChecksum) {
+    const ReferenceSet& refs = References();
+    std::vector<uint8_t> bytes(5 * (1u << 20) + 1500);
+    uint32_t state = 0x12345678;
+    for (uint8_t& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = uint8_t(state >> 24);
+    }
+    std::string path = refs.dir + "/pieces.bin";
+    ASSERT_EQ(WriteBytesToFile(path, bytes), 1);
+    ModelFile large = {1, bytes};
+    const char* formulas[] = {"A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B", "C=5 2 C=C+S A=A^C", "1 A=A+S C=C^A",
+                              "A=1 C=C+A"};
+    for (const char* formula : formulas) {
+        RevisionCall call = CallCheckRevision(refs.paths.host, refs.paths.versionFile, path, refs.paths.file3, formula);
+        ModelResult model;
+        ModelCheckRevision(formula, refs.host, large, refs.file3, &model);
+        EXPECT_EQ(CompareWithModel(call, model), "") << formula;
+        EXPECT_EQ(call.report.filesMeasured, 7u) << formula;
+    }
+}
+
+}  // namespace

@@ -76,8 +76,8 @@ TEST(Resources, FailedAllocationsGiveTheChecksumOrARefusal) {
 
 TEST(Resources, ProtectionThatCannotChangeGivesNoWrongChecksum) {
     if (ChosenEngine() == kEnginePortable) GTEST_SKIP() << "the portable engine changes no protection";
-    int runFailures = 0;
-    SweepFaults(kProtectPages, kCaseOne.c_str(), [&runFailures](const RevisionCall& call, uint32_t k) {
+    int runFailures = 0, buildFailures = 0;
+    SweepFaults(kProtectPages, kCaseOne.c_str(), [&](const RevisionCall& call, uint32_t k) {
         if (call.result == 1) {
             EXPECT_EQ(call.checksum, 0x44202C3Eu) << "protection change " << k;
             EXPECT_EQ(call.report.outcome, kRevisionMeasured);
@@ -85,30 +85,44 @@ TEST(Resources, ProtectionThatCannotChangeGivesNoWrongChecksum) {
             EXPECT_EQ(call.checksum, 0u) << "protection change " << k;
             EXPECT_TRUE(call.report.outcome == kRevisionNoMemory || call.report.outcome == kRevisionNotRun)
                 << "protection change " << k;
-            if (call.report.outcome == kRevisionNotRun) runFailures++;
+            runFailures += call.report.outcome == kRevisionNotRun;
+            buildFailures += call.report.outcome == kRevisionNoMemory;
         }
     });
-    // Some protection change belongs to the runner: when it fails, the
-    // checksum is withheld rather than reported incomplete.
-    EXPECT_GE(runFailures, 1);
+    // The builder aims the tail jumps for 256 steps per block before the
+    // images become executable, so every protection change of a call is the
+    // builder's: the runs change none.
+    EXPECT_GE(buildFailures, 1);
+    EXPECT_EQ(runFailures, 0);
 }
 
-TEST(Resources, FilesThatCannotBeOpenedOrMappedAreSkipped) {
-    for (PlatformOperation operation : {kOpenFile, kMapFile}) {
-        int skipped = 0;
-        SweepFaults(operation, kCaseOne.c_str(), [&skipped](const RevisionCall& call, uint32_t k) {
-            EXPECT_EQ(call.result, 1) << "file fault " << k;
-            // The checksum is case one's, or that of one file skipped.
-            if (call.report.filesMeasured != 7) {
-                skipped++;
-                EXPECT_NE(call.checksum, 0x44202C3Eu) << "file fault " << k;
-            } else {
-                EXPECT_EQ(call.checksum, 0x44202C3Eu) << "file fault " << k;
-            }
-            EXPECT_EQ(call.report.c, call.checksum);
-        });
-        EXPECT_GE(skipped, 1) << "operation " << operation;
-    }
+TEST(Resources, FilesThatCannotBeOpenedAreSkipped) {
+    int skipped = 0;
+    SweepFaults(kOpenFile, kCaseOne.c_str(), [&skipped](const RevisionCall& call, uint32_t k) {
+        EXPECT_EQ(call.result, 1) << "file fault " << k;
+        // The checksum is case one's, or that of one file skipped.
+        if (call.report.filesMeasured != 7) {
+            skipped++;
+            EXPECT_NE(call.checksum, 0x44202C3Eu) << "file fault " << k;
+        } else {
+            EXPECT_EQ(call.checksum, 0x44202C3Eu) << "file fault " << k;
+        }
+        EXPECT_EQ(call.report.c, call.checksum);
+    });
+    EXPECT_GE(skipped, 1);
+}
+
+// A file that opened but could not be read (its mapping on Windows) gives no
+// checksum at all: one that left it out would be reported as right.
+TEST(Resources, FilesThatOpenedButCannotBeReadFailTheCall) {
+    int unreadable = 0;
+    SweepFaults(kReadFile, kCaseOne.c_str(), [&unreadable](const RevisionCall& call, uint32_t k) {
+        EXPECT_EQ(call.result, 0) << "read fault " << k;
+        EXPECT_EQ(call.checksum, 0u) << "read fault " << k;
+        EXPECT_EQ(call.report.outcome, kRevisionFileUnreadable) << "read fault " << k;
+        unreadable++;
+    });
+    EXPECT_GE(unreadable, 3);
 }
 
 TEST(Resources, ThreadsCallingAtOnceGetTheSingleThreadedResults) {

@@ -141,3 +141,37 @@ TEST(PackProductVersion, OneBytePerComponentMostSignificantFirst) {
 }
 
 }  // namespace
+
+// Last-write times past 2038-01-19 03:14:07 UTC (beyond a 32-bit time) and
+// around the turn of 2099 to 2100, where the year of the century wraps: the
+// version file keeps its version and its stamp, and a measured file written
+// then is measured (the checksum of case one).
+TEST(VersionAndStamp, TimesPast2038AndAround2100) {
+    struct TimeCase {
+        int year, month, day, hour, minute, second;
+        const char* stamp;
+    };
+    const TimeCase cases[] = {
+        {2038, 1, 19, 3, 14, 7, "late.dll 01/19/38 03:14:07 1500"},
+        {2038, 1, 19, 3, 14, 8, "late.dll 01/19/38 03:14:08 1500"},
+        {2040, 6, 30, 12, 0, 0, "late.dll 06/30/40 12:00:00 1500"},
+        {2099, 12, 31, 23, 59, 59, "late.dll 12/31/99 23:59:59 1500"},
+        {2100, 1, 1, 0, 0, 0, "late.dll 01/01/00 00:00:00 1500"},
+        {2100, 3, 1, 0, 0, 1, "late.dll 03/01/00 00:00:01 1500"},  // 2100 has no 29 February
+    };
+    const ReferenceSet& refs = References();
+    const std::string file2 = refs.dir + "/late-file2.bin";
+    ASSERT_EQ(WriteBytesToFile(file2, std::vector<uint8_t>(1024, 0x01)), 1);
+    for (const TimeCase& c : cases) {
+        std::string path = WriteVersionFile("late.dll", 0x00020000, 0x000B012C, 0x00090008, 0x00070006, 52,
+                                            c.year, c.month, c.day, c.hour, c.minute, c.second);
+        ASSERT_EQ(SetLastWriteTimeUtc(file2, c.year, c.month, c.day, c.hour, c.minute, c.second), 1);
+        RevisionCall call = CallCheckRevision(refs.paths.host, path, file2, refs.paths.file3,
+                                              "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B");
+        EXPECT_EQ(call.stamp, c.stamp) << c.year;
+        EXPECT_EQ(call.version, kReferenceVersion) << c.year;
+        EXPECT_EQ(call.result, 1) << c.year;
+        EXPECT_EQ(call.report.filesMeasured, 7u) << c.year;
+        EXPECT_EQ(call.checksum, 0x44202C3Eu) << c.year;
+    }
+}

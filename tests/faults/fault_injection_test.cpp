@@ -1,5 +1,5 @@
 // Failure injection over whole calls of the entry: for every k, the k-th page
-// allocation (then the k-th protection change, file open, file mapping) of
+// allocation (then the k-th protection change, file open, file read) of
 // one call fails, until a call runs with no fault hit. Every call must end
 // cleanly: 0 with checksum 0, or 1 with the checksum of the same call
 // without the files it could not measure; every page and view released; and
@@ -25,7 +25,7 @@ const char* OperationName(PlatformOperation operation) {
     case kAllocatePages: return "page allocation";
     case kProtectPages: return "protection change";
     case kOpenFile: return "file open";
-    case kMapFile: return "file mapping";
+    case kReadFile: return "file read";
     default: return "?";
     }
 }
@@ -121,8 +121,8 @@ TEST(FaultInjection, EveryFileOpen) {
     for (const char* formula : kFormulas) InjectEveryFault(kOpenFile, formula);
 }
 
-TEST(FaultInjection, EveryFileMapping) {
-    for (const char* formula : kFormulas) InjectEveryFault(kMapFile, formula);
+TEST(FaultInjection, EveryFileRead) {
+    for (const char* formula : kFormulas) InjectEveryFault(kReadFile, formula);
 }
 
 // A refused formula allocates and releases what it compiled; faults on that

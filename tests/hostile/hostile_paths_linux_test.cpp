@@ -158,3 +158,53 @@ TEST(HostilePathsLinux, SparseFilesBeyondTheAddressSpaceAreSkipped) {
         unlink(path.c_str());
     }
 }
+
+namespace {
+
+// Another thread cuts file2, a sparse 64 MiB, to 4 KiB at a moment during the
+// call, round after round. The host must survive every cut, and a call gives
+// either a checksum of one whole state of the file (64 MiB, or 4 KiB when the
+// cut came before the file was opened) or none at all: result 0, checksum 0,
+// the file unreadable. Never result 1 over part of the data.
+TEST(HostilePathsLinux, SparseFileCutShortDuringTheCall) {
+    const uint64_t kFull = 64u << 20, kCut = 4096;
+    std::string path = TestScratchDirectory("cut-during-call") + "/file2.bin";
+    Paths p = Reference();
+    p.file2 = path;
+    auto sizeTo = [&path](uint64_t size) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        int sized = fd >= 0 && ftruncate(fd, off_t(size)) == 0;
+        if (fd >= 0) close(fd);
+        return sized;
+    };
+    ASSERT_TRUE(sizeTo(0) && sizeTo(kCut));
+    uint32_t whenCut = CallCheckRevision(p.host, p.version, p.file2, p.file3, kFormula).checksum;
+    ASSERT_TRUE(sizeTo(kFull));
+    RevisionCall whole = CallCheckRevision(p.host, p.version, p.file2, p.file3, kFormula);
+    ASSERT_EQ(whole.result, 1);
+    ASSERT_NE(whole.checksum, whenCut);
+
+    int unreadable = 0;
+    for (int round = 0; round < 24; round++) {
+        ASSERT_TRUE(sizeTo(kFull));
+        // Cuts spread from the start of the call to past its end.
+        auto cutter = std::async(std::launch::async, [&sizeTo, round] {
+            usleep(useconds_t(round * 1500));
+            return sizeTo(kCut);
+        });
+        RevisionCall call = CallCheckRevision(p.host, p.version, p.file2, p.file3, kFormula);
+        EXPECT_TRUE(cutter.get());
+        if (call.result == 1) {
+            EXPECT_TRUE(call.checksum == whole.checksum || call.checksum == whenCut) << "round " << round;
+        } else {
+            unreadable++;
+            EXPECT_EQ(call.checksum, 0u) << "round " << round;
+            EXPECT_EQ(call.report.outcome, kRevisionFileUnreadable) << "round " << round;
+        }
+        EXPECT_EQ(call.version, kReferenceVersion);
+    }
+    printf("%d of 24 calls found file2 cut while it was read\n", unreadable);
+    unlink(path.c_str());
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pe_fixture.h"
 #include "support/revision_check.h"
 #include "support/test_paths.h"
 
@@ -109,3 +110,55 @@ TEST(HostilePaths, VersionFileThatIsNoPeFile) {
     EXPECT_EQ(dir.version, 0u);
     EXPECT_EQ(dir.checksum, 0x44202C3Eu);
 }
+
+namespace {
+
+// What "C=7 n C=C+S" gives over a file of zeros and marks, the other two files
+// skipped: C's low 8 n bits take 7 plus the sum of the n-byte words in the
+// blocks read (blockCount blocks of 256 n bytes), modulo 2^(8 n).
+uint32_t SumOfMarks(const std::vector<WordMark>& marks, uint64_t size, uint32_t width) {
+    uint64_t bytesRead = (size >> 10) * 256 * width;
+    uint64_t mask = (uint64_t(1) << (8 * width)) - 1;
+    uint64_t sum = 7;
+    for (const WordMark& mark : marks) {
+        if (mark.offset + 4 > bytesRead) continue;
+        for (uint32_t at = 0; at < 4; at += width) sum += (mark.value >> (8 * at)) & mask;
+    }
+    return uint32_t(sum & mask);
+}
+
+// Files of 2 to 4 GiB are measured in every build, the 32-bit ones too, in
+// pieces: marks at the ends of the first piece, in the middle, in the last
+// whole block and just after it show that every piece is read where it lies
+// and nothing after the last whole block is.
+TEST(HostilePaths, SparseFilesOf2To4GiBAreMeasured) {
+    const uint64_t kGiB = uint64_t(1) << 30;
+    const char* formulas[] = {"C=7 4 C=C+S", "C=7 2 C=C+S", "C=7 1 C=C+S"};
+    struct LargeCase {
+        uint64_t size;
+        uint32_t firstWidth, lastWidth;  // the formulas run over it, by width
+    };
+    // (Reading gigabytes of zeros costs about a second each: the narrow reads
+    // keep the test short; pieces of four-byte reads have tests of their own.)
+    const LargeCase cases[] = {{2 * kGiB + 3000, 1, 2}, {4 * kGiB - 24, 1, 1}};
+    std::string path = TestScratchDirectory("large-measured") + "/sparse.bin";
+    const std::string missing = References().dir + "/missing";
+    for (const LargeCase& c : cases) {
+        uint64_t lastWhole = (c.size >> 10) << 10;
+        std::vector<WordMark> marks = {
+            {0, 0x01020304}, {(1 << 20) - 4, 0x11121314}, {1 << 20, 0x21222324}, {c.size / 16 * 4, 0x31323334},
+            {c.size / 2 / 4 * 4, 0x41424344}, {lastWhole - 4, 0x51525354}, {lastWhole, 0x61626364},
+        };
+        if (!WriteSparseFile(path, c.size, marks)) GTEST_SKIP() << "this file system holds no file of 4 GiB";
+        for (uint32_t width = c.firstWidth; width <= c.lastWidth; width *= 2) {
+            const char* formula = formulas[width == 4 ? 0 : width == 2 ? 1 : 2];
+            RevisionCall call = CallCheckRevision(missing, missing, path, missing, formula);
+            EXPECT_EQ(call.result, 1) << c.size << " " << formula;
+            EXPECT_EQ(call.report.filesMeasured, 2u) << c.size << " " << formula;
+            EXPECT_EQ(call.checksum, SumOfMarks(marks, c.size, width)) << c.size << " " << formula;
+        }
+    }
+    remove(path.c_str());
+}
+
+}  // namespace

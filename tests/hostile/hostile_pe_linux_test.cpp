@@ -5,12 +5,20 @@
 // watch that).
 #include <gtest/gtest.h>
 
+#include <stdio.h>
 #include <string.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "entry/version_stamp.h"
 #include "platform/pe_version.h"
+#include "support/address_space_linux.h"
 #include "support/pe_fixture.h"
+#include "support/test_paths.h"
 
 namespace {
 
@@ -99,4 +107,41 @@ TEST(HostilePe, SizesTheCallerGivesThatWrap) {
     EXPECT_EQ(ReadPeFixedVersionInfo(zeros.data(), 0, &info), 0);
     std::vector<uint8_t> mz = {'M', 'Z'};
     EXPECT_EQ(ReadPeFixedVersionInfo(mz.data(), mz.size(), &info), 0);
+}
+
+// A version file of a few KiB of data whose resource, and the section that
+// holds it, claim 1 GiB or 3.75 GiB, in a sparse file that large. Only the
+// root block's 64 KiB at most is copied, so the version reads the same under
+// an address-space limit of 8 MiB more than the process uses, in both builds.
+TEST(HostilePe, SparseVersionFileClaimingGigabytesCopiesOnlyTheRootBlock) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
+#else
+    PeFixture fixture = ReferencePeFixture();
+    fixture.totalSize = 0;
+    std::vector<uint8_t> bytes = MakePeFile(fixture);
+    PeFixtureLayout layout = DescribePeFixture(fixture);
+    std::string path = TestScratchDirectory("sparse-version") + "/claims.dll";
+    for (uint32_t claim : {0x40000000u, 0xF0000000u}) {
+        std::vector<uint8_t> patched = bytes;
+        Put32(&patched, layout.resourceStart + 0x48 + 4, claim);      // the data entry's size
+        Put32(&patched, layout.sectionTable + 16, claim + 0x1000u);   // the section's SizeOfRawData
+        ASSERT_EQ(WriteBytesToFile(path, patched), 1);
+        ASSERT_EQ(truncate(path.c_str(), off_t(layout.resourceStart) + off_t(claim) + 0x1000), 0);
+        fflush(stdout);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct rlimit limit;
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = rlim_t(AddressSpaceInUse() + (8u << 20));
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+            _exit(ReadVersionNumber(path.c_str()) == 0x02000B2Cu ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::hex << claim << " status " << status;
+    }
+    unlink(path.c_str());
+#endif
 }

@@ -1,6 +1,7 @@
 // Files that only Linux can put in the way: a FIFO (the open must not wait
-// for a writer), a file we may not read, and a file larger than 4 GiB (too
-// large to map in 32 bits; the directory reports the low 32 bits of its size).
+// for a writer), a file we may not read, a file cut short while it is open,
+// and sparse files of 2 to 4 GiB (read in pieces by every build) and of 4 GiB
+// or more (skipped; the directory reports the low 32 bits of its size).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,26 +21,32 @@ TEST(FileViewLinux, FifoIsRefusedWithoutBlocking) {
     unlink(path.c_str());  // left by an earlier run
     ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
     FileView view;
-    EXPECT_EQ(0, MapFileView(path.c_str(), &view));
+    int unreadable = 1;
+    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable));
+    EXPECT_EQ(0, unreadable);
     FixedVersionInfo info;
     EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info));
     EXPECT_EQ(0, platformFaults.liveViews);
     EXPECT_EQ(0, platformFaults.livePages);
 }
 
-// 1 when MapFileView refuses path and leaves no view. As root, which reads
+// 1 when OpenFileView skips path and leaves no view. As root, which reads
 // every file, the check runs in a child process that has become "nobody".
 int RefusedWithoutPrivileges(const std::string& path) {
     if (geteuid() != 0) {
         FileView view;
-        return MapFileView(path.c_str(), &view) == 0 && platformFaults.liveViews == 0;
+        int unreadable = 0;
+        return OpenFileView(path.c_str(), &view, &unreadable) == 0 && !unreadable && platformFaults.liveViews == 0;
     }
     pid_t child = fork();
     if (child < 0) return 0;
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
         FileView view;
-        _exit(MapFileView(path.c_str(), &view) == 0 && platformFaults.liveViews == 0 ? 0 : 1);
+        int unreadable = 0;
+        _exit(OpenFileView(path.c_str(), &view, &unreadable) == 0 && !unreadable && platformFaults.liveViews == 0
+                  ? 0
+                  : 1);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) return 0;
@@ -60,20 +67,65 @@ TEST(FileViewLinux, UnreadableFileIsRefused) {
     EXPECT_FALSE(RefusedWithoutPrivileges(path));
 }
 
-TEST(FileViewLinux, FileLargerThan4GiB) {
-    std::string path = TestScratchDirectory("file-view-large") + "/large.bin";
+// A sparse file of the given size; "" when the file system holds none.
+std::string SparseFile(const std::string& name, uint64_t size) {
+    std::string path = TestScratchDirectory("file-view-sparse") + "/" + name;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ASSERT_GE(fd, 0);
-    int grown = ftruncate(fd, off_t(0x100000000LL + 1500));  // sparse: no data written
+    if (fd < 0) return "";
+    int grown = ftruncate(fd, off_t(size));  // no data written
     close(fd);
-    if (grown != 0) GTEST_SKIP() << "this file system holds no file of 4 GiB";
+    return grown == 0 ? path : "";
+}
+
+TEST(FileViewLinux, FileLargerThan4GiB) {
+    std::string path = SparseFile("large.bin", 0x100000000LL + 1500);
+    if (path.empty()) GTEST_SKIP() << "this file system holds no file of 4 GiB";
     DirectoryEntry entry;
     ASSERT_EQ(1, FindDirectoryEntry(path.c_str(), &entry));
     EXPECT_EQ(1500u, entry.sizeLow);
     FileView view;
-    EXPECT_EQ(0, MapFileView(path.c_str(), &view));
+    int unreadable = 1;
+    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable));
+    EXPECT_EQ(0, unreadable);
     EXPECT_EQ(0, platformFaults.liveViews);
     unlink(path.c_str());
+}
+
+// Between 2 and 4 GiB: opened in both builds, its last piece read.
+TEST(FileViewLinux, FileOf3GiBIsReadInPieces) {
+    const uint64_t size = 0xC0000000ull + 4096;
+    std::string path = SparseFile("three.bin", size);
+    if (path.empty()) GTEST_SKIP() << "this file system holds no file of 3 GiB";
+    int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const uint8_t mark[4] = {1, 2, 3, 4};
+    ASSERT_EQ(4, pwrite(fd, mark, 4, off_t(size - 4)));
+    close(fd);
+    FileView view;
+    int unreadable = 0;
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable));
+    EXPECT_EQ(size, view.size);
+    ASSERT_EQ(1, ReadFilePiece(&view, size - 4096, 4096));
+    EXPECT_EQ(0, view.data[0]);
+    EXPECT_EQ(4, view.data[4095]);
+    CloseFileView(&view);
+    unlink(path.c_str());
+}
+
+// A file cut short after it was opened: the read fails, nothing faults, and
+// the file is still closed cleanly.
+TEST(FileViewLinux, FileCutShortFailsTheRead) {
+    std::string path = TestScratchDirectory("file-view-cut") + "/cut.bin";
+    ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(3 * 4096, 9)));
+    FileView view;
+    int unreadable = 0;
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable));
+    ASSERT_EQ(0, truncate(path.c_str(), 4096));
+    EXPECT_EQ(1, ReadFilePiece(&view, 0, 4096));
+    EXPECT_EQ(0, ReadFilePiece(&view, 4096, 8192));
+    EXPECT_EQ(0, ReadFilePiece(&view, 0, 3 * 4096));
+    CloseFileView(&view);
+    EXPECT_EQ(0, platformFaults.liveViews);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// Read-only views of whole files: the bytes and the size of a file that can
-// be mapped; 0 and nothing left open for every file that can't; each
-// injected fault fails the view it hits and leaves nothing behind.
+// Files opened for measuring: the size and the bytes of a file, piece by
+// piece; 0 and nothing left open for every file that is skipped; each
+// injected fault fails what it hits and leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
@@ -14,63 +14,94 @@
 
 namespace {
 
-TEST(FileView, MapsTheWholeFile) {
+uint32_t WordAt(const uint8_t* bytes) {
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+}
+
+TEST(FileView, ReadsTheFile) {
     std::string dir = TestScratchDirectory("file-view");
     ReferencePaths paths;
     ASSERT_TRUE(WriteReferenceFiles(dir, &paths));
     FileView view;
-    ASSERT_EQ(1, MapFileView(paths.file3.c_str(), &view));
+    int unreadable = 1;
+    ASSERT_EQ(1, OpenFileView(paths.file3.c_str(), &view, &unreadable));
+    EXPECT_EQ(0, unreadable);
     EXPECT_EQ(1, platformFaults.liveViews);
-    EXPECT_EQ(3000u, view.sizeLow);
-    EXPECT_EQ(3000u, view.mappedSize);
+    EXPECT_EQ(3000u, view.size);
+    ASSERT_EQ(1, ReadFilePiece(&view, 0, 3000));
     uint32_t wrong = 0;
     for (uint32_t i = 0; i < 3000; i++) wrong += view.data[i] != 0xFF;
     EXPECT_EQ(0u, wrong);
-    UnmapFileView(&view);
+    // Nothing past the end of the file.
+    EXPECT_EQ(0, ReadFilePiece(&view, 2048, 1024));
+    CloseFileView(&view);
     EXPECT_EQ(0, platformFaults.liveViews);
 
     // The host stand-in holds the words 0..511: word 300 at byte 1200.
-    ASSERT_EQ(1, MapFileView(paths.host.c_str(), &view));
-    EXPECT_EQ(2048u, view.sizeLow);
-    const uint8_t* word = view.data + 4 * 300;
-    EXPECT_EQ(300u, uint32_t(word[0]) | uint32_t(word[1]) << 8 | uint32_t(word[2]) << 16 |
-                        uint32_t(word[3]) << 24);
-    UnmapFileView(&view);
+    ASSERT_EQ(1, OpenFileView(paths.host.c_str(), &view, &unreadable));
+    EXPECT_EQ(2048u, view.size);
+    ASSERT_EQ(1, ReadFilePiece(&view, 1024, 1024));
+    EXPECT_EQ(300u, WordAt(view.data + 4 * 300 - 1024));
+    CloseFileView(&view);
     EXPECT_EQ(0, platformFaults.liveViews);
 }
 
-TEST(FileView, FilesThatCannotBeMapped) {
+// Pieces of a file larger than one piece hold the bytes at their offsets,
+// the last one cut to the end of the file.
+TEST(FileView, PiecesFrontToBack) {
+    std::string path = TestScratchDirectory("file-view-pieces") + "/words.bin";
+    const uint32_t words = (2 * kFilePieceSize + 4096) / 4;
+    std::vector<uint8_t> bytes(size_t(words) * 4);
+    for (uint32_t i = 0; i < words; i++) memcpy(&bytes[size_t(i) * 4], &i, 4);
+    ASSERT_TRUE(WriteBytesToFile(path, bytes));
+    FileView view;
+    int unreadable = 0;
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable));
+    for (uint64_t offset = 0; offset < bytes.size(); offset += kFilePieceSize) {
+        uint64_t left = bytes.size() - offset;
+        uint32_t length = left < kFilePieceSize ? uint32_t(left) : kFilePieceSize;
+        ASSERT_EQ(1, ReadFilePiece(&view, offset, length)) << offset;
+        EXPECT_EQ(uint32_t(offset / 4), WordAt(view.data)) << offset;
+        EXPECT_EQ(0, memcmp(view.data, &bytes[offset], length)) << offset;
+    }
+    EXPECT_EQ(0, ReadFilePiece(&view, 0, kFilePieceSize + 1));
+    CloseFileView(&view);
+    EXPECT_EQ(0, platformFaults.liveViews);
+}
+
+TEST(FileView, FilesThatAreSkipped) {
     std::string dir = TestScratchDirectory("file-view-none");
     ASSERT_TRUE(WriteBytesToFile(dir + "/empty.bin", {}));
     const std::string paths[] = {dir + "/empty.bin", dir + "/missing.bin", dir, ""};
     for (const std::string& path : paths) {
         FileView view;
-        EXPECT_EQ(0, MapFileView(path.c_str(), &view)) << "'" << path << "'";
+        int unreadable = 1;
+        EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable)) << "'" << path << "'";
+        EXPECT_EQ(0, unreadable) << path;
         EXPECT_EQ(0, platformFaults.liveViews) << path;
     }
 }
 
-// Opening and mapping are one fault each: the first fails before the file
-// is opened, the second after, and the file is closed again (a fresh view
-// of the same file succeeds at once).
-TEST(FileView, InjectedFaultsFailTheViewAndLeaveNothing) {
+// The open is one fault, before the file is opened: the file is skipped. The
+// read is another, after: the piece is not there, and closing leaves nothing.
+TEST(FileView, InjectedFaultsFailAndLeaveNothing) {
     std::string dir = TestScratchDirectory("file-view-faults");
     std::string path = dir + "/data.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(1024, 0x5A)));
-    for (PlatformOperation operation : {kOpenFile, kMapFile}) {
+    for (PlatformOperation operation : {kOpenFile, kReadFile}) {
         for (uint32_t failAt = 1; failAt <= 2; failAt++) {
             ResetFaults();
             platformFaults.failAt[operation] = failAt;
-            FileView first, second;
-            int firstMapped = MapFileView(path.c_str(), &first);
-            if (firstMapped) UnmapFileView(&first);
-            int secondMapped = MapFileView(path.c_str(), &second);
-            if (secondMapped) {
-                EXPECT_EQ(0x5A, second.data[1023]);
-                UnmapFileView(&second);
+            int read[2] = {0, 0};
+            for (int round = 0; round < 2; round++) {
+                FileView view;
+                int unreadable = 0;
+                if (!OpenFileView(path.c_str(), &view, &unreadable)) continue;
+                read[round] = ReadFilePiece(&view, 0, 1024) && view.data[1023] == 0x5A;
+                CloseFileView(&view);
             }
-            EXPECT_EQ(failAt != 1, firstMapped) << operation << " " << failAt;
-            EXPECT_EQ(failAt != 2, secondMapped) << operation << " " << failAt;
+            EXPECT_EQ(failAt != 1, read[0]) << operation << " " << failAt;
+            EXPECT_EQ(failAt != 2, read[1]) << operation << " " << failAt;
             EXPECT_EQ(1u, platformFaults.failures);
             EXPECT_EQ(2u, platformFaults.calls[kOpenFile]);
             EXPECT_EQ(0, platformFaults.liveViews);
@@ -79,30 +110,37 @@ TEST(FileView, InjectedFaultsFailTheViewAndLeaveNothing) {
     ResetFaults();
 }
 
-// A missing file fails at the open: the mapping is never tried.
-TEST(FileView, OpenFailureIsNotAMappingAttempt) {
+// A missing file fails at the open: nothing is read.
+TEST(FileView, OpenFailureIsNotARead) {
     std::string dir = TestScratchDirectory("file-view-count");
     ResetFaults();
     FileView view;
-    EXPECT_EQ(0, MapFileView((dir + "/missing.bin").c_str(), &view));
-    EXPECT_EQ(0, MapFileView(dir.c_str(), &view));
+    int unreadable = 0;
+    EXPECT_EQ(0, OpenFileView((dir + "/missing.bin").c_str(), &view, &unreadable));
+    EXPECT_EQ(0, OpenFileView(dir.c_str(), &view, &unreadable));
     EXPECT_EQ(2u, platformFaults.calls[kOpenFile]);
-    EXPECT_EQ(0u, platformFaults.calls[kMapFile]);
+    EXPECT_EQ(0u, platformFaults.calls[kReadFile]);
     ResetFaults();
 }
 
-TEST(HostModule, PathOfThisTestProgram) {
+TEST(HostModule, ViewOfThisTestProgram) {
     char path[260];
     GetHostModulePath(path, sizeof path);
     std::string text = path;
     ASSERT_FALSE(text.empty());
     EXPECT_NE(std::string::npos, text.find("platform_tests")) << text;
     FileView view;
-    ASSERT_EQ(1, MapFileView(path, &view));
+    int unreadable = 0;
+    ASSERT_EQ(1, OpenHostModuleView(&view, &unreadable));
+    FileView byPath;
+    ASSERT_EQ(1, OpenFileView(path, &byPath, &unreadable));
+    EXPECT_EQ(view.size, byPath.size);
     // An executable starts with its format's magic: "MZ" or "\x7F" "ELF".
-    EXPECT_TRUE((view.data[0] == 'M' && view.data[1] == 'Z') ||
-                (view.data[0] == 0x7F && view.data[1] == 'E'));
-    UnmapFileView(&view);
+    ASSERT_EQ(1, ReadFilePiece(&view, 0, 2));
+    EXPECT_TRUE((view.data[0] == 'M' && view.data[1] == 'Z') || (view.data[0] == 0x7F && view.data[1] == 'E'));
+    CloseFileView(&byPath);
+    CloseFileView(&view);
+    EXPECT_EQ(0, platformFaults.liveViews);
 }
 
 TEST(HostModule, TooSmallBufferStaysTerminated) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/faults.h"
+#include "platform/page_cache.h"
 #include "platform/platform.h"
 #include "support/pe_fixture.h"
 #include "support/test_paths.h"
@@ -47,10 +48,12 @@ TEST(PlacementLinux, CodePagesAndViewsLieBelow4GiB) {
     std::string path = TestScratchDirectory("placement") + "/data.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(300000, 7)));
     FileView view;
-    ASSERT_EQ(MapFileView(path.c_str(), &view), 1);
-    EXPECT_TRUE(EndsBelow4GiB(view.data, view.mappedSize));
+    int unreadable = 0;
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable), 1);
+    ASSERT_EQ(ReadFilePiece(&view, 0, 300000), 1);
+    EXPECT_TRUE(EndsBelow4GiB(view.data, kFilePieceSize));
     EXPECT_EQ(view.data[299999], 7);
-    UnmapFileView(&view);
+    CloseFileView(&view);
 }
 
 // Runs check in a child process (which may fill its own address space) and
@@ -116,11 +119,17 @@ TEST(PlacementLinux, FullLowRangeFallsBackToFreeAddressesAndNeverReplaces) {
         uint64_t address = uint64_t(reinterpret_cast<uintptr_t>(pages));
         if (address < k2GiB || !EndsBelow4GiB(pages, 65536)) return 12;
         if (static_cast<uint8_t*>(marker)[4095] != 0x5A) return 13;
+        // (The read buffer kept by an earlier test would lie low already.)
+        while (TakeCachedReadBuffer() != nullptr) {
+        }
         FileView view;
-        if (MapFileView(path.c_str(), &view) != 1) return 14;
+        int unreadable = 0;
+        if (OpenFileView(path.c_str(), &view, &unreadable) != 1 || ReadFilePiece(&view, 0, 8192) != 1) return 14;
         address = uint64_t(reinterpret_cast<uintptr_t>(view.data));
-        if (address < k2GiB || !EndsBelow4GiB(view.data, 8192) || view.data[0] != 3) return 15;
-        UnmapFileView(&view);
+        if (address < k2GiB || !EndsBelow4GiB(view.data, kFilePieceSize) || view.data[0] != 3) return 15;
+        CloseFileView(&view);
+        while (TakeCachedReadBuffer() != nullptr) {
+        }
         ReleasePages(pages, 65536);
 
         // Now a page at every address that the fallback tries (from 256 MiB
@@ -134,7 +143,9 @@ TEST(PlacementLinux, FullLowRangeFallsBackToFreeAddressesAndNeverReplaces) {
         // allocation, placed low already, can serve it.)
         int32_t livePages = platformFaults.livePages;
         if (AllocateCodePages(11 * 4096) != nullptr) return 16;
-        if (MapFileView(path.c_str(), &view) != 0) return 17;
+        if (OpenFileView(path.c_str(), &view, &unreadable) != 1) return 17;
+        if (ReadFilePiece(&view, 0, 8192) != 0) return 17;
+        CloseFileView(&view);
         if (platformFaults.livePages != livePages || platformFaults.liveViews != 0) return 18;
         if (static_cast<uint8_t*>(marker)[0] != 0x5A) return 19;
         // Pages for the library's other records may still lie anywhere.

@@ -66,12 +66,13 @@ TEST(PlacementWindows, CodePagesAndViewsLieBelow4GiB) {
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7);
     ASSERT_TRUE(WriteBytesToFile(path, bytes));
     FileView view;
-    ASSERT_EQ(MapFileView(path.c_str(), &view), 1);
-    EXPECT_TRUE(EndsBelow4GiB(view.data, view.mappedSize));
-    EXPECT_EQ(view.sizeLow, 300001u);
-    EXPECT_EQ(view.mappedSize, 300001u);
+    int unreadable = 0;
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable), 1);
+    ASSERT_EQ(ReadFilePiece(&view, 0, 300001), 1);
+    EXPECT_TRUE(EndsBelow4GiB(view.data, 300001));
+    EXPECT_EQ(view.size, 300001u);
     EXPECT_EQ(memcmp(view.data, bytes.data(), bytes.size()), 0);
-    UnmapFileView(&view);
+    CloseFileView(&view);
     EXPECT_EQ(platformFaults.liveViews, 0);
 }
 
@@ -96,7 +97,9 @@ TEST(PlacementWindows, TakenRangesArePassedOverAndKept) {
     std::string path = TestScratchDirectory("placement-windows-taken") + "/data.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(8192, 3)));
     FileView view;
-    ASSERT_EQ(MapFileView(path.c_str(), &view), 1);
+    int unreadable = 0;
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable), 1);
+    ASSERT_EQ(ReadFilePiece(&view, 0, 8192), 1);
     EXPECT_TRUE(EndsBelow4GiB(view.data, 8192));
     EXPECT_TRUE(AddressOf(view.data) + 8192 <= first || AddressOf(view.data) >= first + kGranularity);
     EXPECT_EQ(view.data[8191], 3);
@@ -107,7 +110,7 @@ TEST(PlacementWindows, TakenRangesArePassedOverAndKept) {
     EXPECT_EQ(AddressOf(region.AllocationBase), first);
     EXPECT_EQ(region.RegionSize, kGranularity);
 
-    UnmapFileView(&view);
+    CloseFileView(&view);
     ReleasePages(pages, kGranularity);
     VirtualFree(taken, 0, MEM_RELEASE);
 }
@@ -209,8 +212,11 @@ TEST(PlacementWindows, FullLowRangeFailsAndReplacesNothing) {
         codePagesPlaced = pages != nullptr;
         if (pages != nullptr) ReleaseCodePages(pages, 11 * 4096);
         FileView view;
-        viewMapped = MapFileView(path.c_str(), &view);
-        if (viewMapped) UnmapFileView(&view);
+        int unreadable = 0;
+        if (OpenFileView(path.c_str(), &view, &unreadable)) {
+            viewMapped = ReadFilePiece(&view, 0, 8192);
+            CloseFileView(&view);
+        }
         // Pages for the library's other records may still lie anywhere.
         anywhere = AllocatePages(4096);
     }

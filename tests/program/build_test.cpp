@@ -6,6 +6,7 @@
 
 #include "compiler/compiler.h"
 #include "platform/faults.h"
+#include "program/stub_jump.h"
 #include "program_fixture.h"
 #include "support/test_compilation.h"
 
@@ -14,6 +15,21 @@ namespace {
 // The images belong to the generated code: the programs here are built for
 // it (kBuildJit), whatever REVCHECK_ENGINE says.
 const char kAddXor[] = "4 B=B+S C=C^B";
+
+// The builder aims the tail jumps for a block of all the copies before the
+// images become executable: the init image's at the first copy, the step
+// image's at BlockStub (or at the stub jump behind it).
+void ExpectAimedForAllCopies(HashProgram* program) {
+    uint8_t* initEnd = program->initImage + program->initImageSize;
+    uint8_t* stepEnd = program->stepImage + program->stepImageSize;
+    EXPECT_EQ(program->cachedStepsPerBlock, program->copies);
+    EXPECT_EQ(program->entry, program->initImage);
+    EXPECT_EQ(TailDisplacement(program->initImage, program->initImageSize),
+              uint32_t(EntryTable(program)[program->copies] - initEnd));
+    EXPECT_EQ(TailDisplacement(program->stepImage, program->stepImageSize), uint32_t(StepTailTarget(program) - stepEnd));
+    EXPECT_EQ(initEnd[-5], 0xE9);
+    EXPECT_EQ(stepEnd[-5], 0xE9);
+}
 
 // The compiler's scratch buffers are allocated by the first compilation and
 // kept; compile once so that page counts compare only the builder's pages.
@@ -24,16 +40,16 @@ TEST(Builder, AddXorWith256CopiesGivesTheImagesAndEntryTable) {
     ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 256, kBuildJit, &program), 1);
     ASSERT_NE(program, nullptr);
 
-    const std::vector<uint8_t> init = {0xC7, 0xC0, 0x00, 0x00, 0x00, 0x00, 0xE9, 0x00, 0x00, 0x00, 0x00};
+    const std::vector<uint8_t> init = {0xC7, 0xC0, 0x00, 0x00, 0x00, 0x00, 0xE9};
     ASSERT_EQ(program->initImageSize, 11u);
-    EXPECT_EQ(std::vector<uint8_t>(program->initImage, program->initImage + 11), init);
+    EXPECT_EQ(std::vector<uint8_t>(program->initImage, program->initImage + 7), init);
 
     ASSERT_EQ(program->stepImageSize, 3077u);
     for (uint32_t copy = 0; copy < 256; copy++) {
         const uint8_t* at = program->stepImage + copy * 12;
         ASSERT_EQ(std::vector<uint8_t>(at, at + 12), kAddXorThroughS) << "copy " << copy;
     }
-    EXPECT_EQ(std::vector<uint8_t>(program->stepImage + 3072, program->stepImage + 3077), kTailJump);
+    ExpectAimedForAllCopies(program);
 
     uint8_t** entries = EntryTable(program);
     EXPECT_EQ(entries[0], program->stepImage + 256 * 12);  // the tail jump: no copy runs
@@ -50,15 +66,12 @@ TEST(Builder, NewProgramFields) {
     ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 3, kBuildJit, &program), 1);
     EXPECT_EQ(program->flags, kBuildJit);
     EXPECT_EQ(program->portableStep, nullptr);
-    EXPECT_EQ(program->cachedStepsPerBlock, 0xFFFFFFFFu);
-    EXPECT_EQ(program->entry, nullptr);
     EXPECT_EQ(program->copies, 3u);
     EXPECT_EQ(program->stepReach, static_cast<uint32_t>(kReachReadsS));
     for (uint32_t word : program->reserved) {
         EXPECT_EQ(word, 0u);
     }
-    EXPECT_EQ(TailDisplacement(program->initImage, program->initImageSize), 0u);
-    EXPECT_EQ(TailDisplacement(program->stepImage, program->stepImageSize), 0u);
+    ExpectAimedForAllCopies(program);
     EXPECT_EQ(program->stepImageSize, 3u * 12u + 5u);
     FreeHashProgram(program);
 
@@ -96,8 +109,11 @@ TEST(Builder, LowerCaseLettersBuildTheSameImages) {
     EXPECT_STREQ(lower, "4 b=b+s c=c^b");  // the caller's text stays as it was
     ASSERT_EQ(lowerProgram->initImageSize, upperProgram->initImageSize);
     ASSERT_EQ(lowerProgram->stepImageSize, upperProgram->stepImageSize);
-    EXPECT_EQ(memcmp(lowerProgram->initImage, upperProgram->initImage, upperProgram->initImageSize), 0);
-    EXPECT_EQ(memcmp(lowerProgram->stepImage, upperProgram->stepImage, upperProgram->stepImageSize), 0);
+    // The same bytes but for the tail jumps' displacements, aimed within
+    // each program's own images.
+    EXPECT_EQ(memcmp(lowerProgram->initImage, upperProgram->initImage, upperProgram->initImageSize - 4), 0);
+    EXPECT_EQ(memcmp(lowerProgram->stepImage, upperProgram->stepImage, upperProgram->stepImageSize - 4), 0);
+    ExpectAimedForAllCopies(lowerProgram);
     FreeHashProgram(lowerProgram);
     FreeHashProgram(upperProgram);
 }
@@ -106,7 +122,7 @@ TEST(Builder, StepCodeOfZeroBytesLeavesJustTheTailJump) {
     HashProgram* program = nullptr;
     ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "A=A|0", 256, kBuildJit, &program), 1);
     EXPECT_EQ(program->stepImageSize, 5u);
-    EXPECT_EQ(std::vector<uint8_t>(program->stepImage, program->stepImage + 5), kTailJump);
+    ExpectAimedForAllCopies(program);
     for (uint32_t k = 0; k <= 256; k++) {
         EXPECT_EQ(EntryTable(program)[k], program->stepImage) << "entry " << k;
     }

@@ -1,5 +1,5 @@
 // The service API under faults of the platform: every allocation, protection
-// change, open and map of revcheck_compile and revcheck_measure fails in
+// change, open and read of revcheck_compile and revcheck_measure fails in
 // turn. Each gives a clean status (never a wrong checksum reported as a
 // success) and leaves nothing allocated.
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ int RunWithFault(PlatformOperation operation, uint32_t k) {
     ResetFaults();
 
     if (measured) {
-        // A file that could not be opened or mapped is skipped, so the
+        // A file that could not be opened is skipped, so the
         // checksum is the sample's exactly when all three were measured.
         if (result.measured == 7u) {
             EXPECT_EQ(result.checksum, kSampleChecksum) << "fault " << k;
@@ -66,7 +66,7 @@ int RunWithFault(PlatformOperation operation, uint32_t k) {
 }
 
 TEST(ServiceFaults, EveryFailedOperationGivesACleanStatusAndLeavesNothing) {
-    const PlatformOperation operations[] = {kAllocatePages, kProtectPages, kOpenFile, kMapFile};
+    const PlatformOperation operations[] = {kAllocatePages, kProtectPages, kOpenFile, kReadFile};
     for (PlatformOperation operation : operations) {
         // The portable engine changes no protection.
         if (operation == kProtectPages && ChosenEngine() == kEnginePortable) continue;

@@ -200,6 +200,27 @@ int WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 #if defined(_WIN32)
+static int SeekTo(FILE* file, uint64_t offset) { return _fseeki64(file, int64_t(offset), SEEK_SET) == 0; }
+#else
+static int SeekTo(FILE* file, uint64_t offset) { return fseeko(file, off_t(offset), SEEK_SET) == 0; }
+#endif
+
+int WriteSparseFile(const std::string& path, uint64_t size, const std::vector<WordMark>& marks) {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr) return 0;
+    int written = 1;
+    for (const WordMark& mark : marks) {
+        uint8_t word[4] = {uint8_t(mark.value), uint8_t(mark.value >> 8), uint8_t(mark.value >> 16),
+                           uint8_t(mark.value >> 24)};
+        written = written && SeekTo(file, mark.offset) && fwrite(word, 1, 4, file) == 4;
+    }
+    // The last byte gives the file its size (a zero, unless a mark holds it).
+    uint64_t end = marks.empty() ? 0 : marks.back().offset + 4;
+    if (end < size) written = written && SeekTo(file, size - 1) && fputc(0, file) == 0;
+    return fclose(file) == 0 && written;
+}
+
+#if defined(_WIN32)
 
 int SetLastWriteTimeUtc(const std::string& path, int year, int month, int day, int hour, int minute,
                         int second) {

@@ -32,6 +32,16 @@ void Put32(std::vector<uint8_t>* bytes, uint32_t offset, uint32_t value);
 // Writes bytes as the whole content of the file at path; 1 on success.
 int WriteBytesToFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
+// A file of size bytes that holds zeros but for little-endian 32-bit words at
+// the given offsets (in increasing order). The zeros are never written, so the
+// file is sparse where the file system allows: a file of 3 GiB costs a few
+// pages. 1 on success.
+struct WordMark {
+    uint64_t offset;
+    uint32_t value;
+};
+int WriteSparseFile(const std::string& path, uint64_t size, const std::vector<WordMark>& marks);
+
 // Sets the last-write time of an existing file, given in UTC; 1 on success.
 int SetLastWriteTimeUtc(const std::string& path, int year, int month, int day, int hour, int minute,
                         int second);

@@ -7,13 +7,20 @@
 #   EXPECT_STDERR_REGEX     a pattern standard error must match
 #   EXPECT_STDERR_LINES     the number of lines standard error must have
 #   SAME_AS_ARGS            a second argument list whose standard output must be the same
+#   STDOUT_TO               a file that takes standard output instead (such as /dev/full)
 # Line ends are compared without carriage returns: the Windows tool writes
 # CRLF to a text-mode standard output.
 
 function(run_tool args_text out_var err_var exit_var)
   string(REPLACE "::" ";" args "${args_text}")
-  execute_process(COMMAND ${EMULATOR} ${TOOL} ${args}
-    OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
+  if(DEFINED STDOUT_TO)
+    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args}
+      OUTPUT_FILE ${STDOUT_TO} ERROR_VARIABLE err RESULT_VARIABLE exit_status)
+    set(out "")
+  else()
+    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args}
+      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
+  endif()
   string(REPLACE "\r" "" out "${out}")
   string(REPLACE "\r" "" err "${err}")
   set(${out_var} "${out}" PARENT_SCOPE)

@@ -18,9 +18,9 @@ add_test(NAME tool_sample COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE
 set_tests_properties(tool_sample PROPERTIES FIXTURES_SETUP tool_sample)
 
 # tool_test(NAME ARGS args... [EXIT n] [STDOUT_FILE f] [STDOUT_REGEX r] [STDERR_REGEX r]
-#           [STDERR_LINES n] [SAME_AS args...])
+#           [STDERR_LINES n] [SAME_AS args...] [STDOUT_TO file])
 function(tool_test name)
-  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES" "ARGS;SAME_AS" ${ARGN})
+  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES;STDOUT_TO" "ARGS;SAME_AS" ${ARGN})
   string(REPLACE ";" "::" args "${T_ARGS}")
   set(defines -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}")
   foreach(key EXIT STDOUT_FILE STDOUT_REGEX STDERR_REGEX STDERR_LINES)
@@ -28,6 +28,9 @@ function(tool_test name)
       list(APPEND defines "-DEXPECT_${key}=${T_${key}}")
     endif()
   endforeach()
+  if(DEFINED T_STDOUT_TO)
+    list(APPEND defines "-DSTDOUT_TO=${T_STDOUT_TO}")
+  endif()
   if(DEFINED T_SAME_AS)
     string(REPLACE ";" "::" same "${T_SAME_AS}")
     list(APPEND defines "-DSAME_AS_ARGS=${same}")
@@ -101,7 +104,9 @@ set(BAD_USAGE_CASES
   "host_without_file|--host needs a FILE|a::b::c::--host"
   "too_many|too many arguments|a::b::c::4 A=A^S::extra"
   "compile_without_formula|compile needs a FORMULA|compile"
-  "compile_with_host|compile takes no --host|compile::--host::h::4 A=A^S")
+  "compile_with_host|compile takes no --host|compile::--host::h::4 A=A^S"
+  "lint_without_file|lint needs a FILE|lint"
+  "strict_measure|--strict is for compile and lint|--strict::a::b::c")
 foreach(case ${BAD_USAGE_CASES})
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
@@ -115,6 +120,24 @@ foreach(case ${BAD_USAGE_CASES})
   tool_test(usage_${name} ARGS ${args} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
             STDERR_REGEX "^revcheck: ${message}[^\n]*\\(see revcheck --help\\)\n$")
 endforeach()
+# After "--" every argument is a file or the formula, "compile" too: here a
+# version file of that name, which does not exist.
+tool_test(double_dash_then_compile ARGS ${SAMPLE_HOST} -- compile ${TOOL_SAMPLE}/file2.bin ${TOOL_SAMPLE}/file3.bin
+          "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_REGEX "^version   0x00000000
+stamp
+checksum  0x44202C3E
+$")
+# Output that cannot be written is an error, with one line that says so.
+if(NOT WIN32 AND EXISTS /dev/full)
+  foreach(case "measure|${SAMPLE_HOST};${SAMPLE_FILES};A=1 B=2 C=3 ${F}" "json|--json;${SAMPLE_HOST};${SAMPLE_FILES}"
+               "compile|compile;4 B=B+S C=C^B" "help|--help")
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    list(SUBLIST fields 1 -1 args)
+    tool_test(write_error_${name} ARGS ${args} STDOUT_TO /dev/full EXIT 1 STDERR_LINES 1
+              STDERR_REGEX "^revcheck: cannot write the output")
+  endforeach()
+endif()
 tool_test(help ARGS --help EXIT 0 STDOUT_REGEX "^usage: revcheck \\[--host FILE\\]" STDERR_LINES 0)
 tool_test(version ARGS --version EXIT 0 STDOUT_REGEX "^revcheck ${PROJECT_VERSION}\n$")
 
@@ -138,6 +161,29 @@ tool_test(compile_fails ARGS compile "4 A=A*S" EXIT 1
           STDOUT_REGEX "\nrefused   yes: the step formula did not compile: '\\*' at 5 is not an operator\n$"
           STDERR_LINES 1 STDERR_REGEX "did not compile")
 
+# The compile view's warnings: what the code computes against the plain
+# reading, with a counterexample where they differ, and texts that do not
+# mean what they look like. --strict turns any warning into exit status 1.
+tool_test(compile_departs_json ARGS compile --json "4 B=S+C C=C+S" EXIT 0
+          STDOUT_REGEX "\"warnings\":\\[{\"kind\":\"departs\",\"statement\":\"C=C\\+S\",\"number\":2,\"cause\":\"reused load\",\"message\":\"[^\"]+\",\"counterexample\":{\"steps\":1,\"start\":{\"a\":\"0xFFFFFFFF\",\"b\":\"0xFFFFFFFF\",\"c\":\"0xFFFFFFFF\"},\"data\":\\[\"0xFFFFFFFF\",\"0xFFFFFFFF\",\"0xFFFFFFFF\",\"0xFFFFFFFF\"\\],\"plain\":{\"a\":\"0xFFFFFFFF\",\"b\":\"0xFFFFFFFE\",\"c\":\"0xFFFFFFFE\"},\"code\":{\"a\":\"0xFFFFFFFF\",\"b\":\"0xFFFFFFFE\",\"c\":\"0xFFFFFFFD\"}}}\\]}\n$")
+tool_test(compile_departs_text ARGS compile "4 A=B-S" EXIT 0
+          STDOUT_REGEX "\nwarning   departs: statement 1 \"A=B-S\": [^\n]*subtraction[^\n]*\n +from A=0x00000000 B=0x00000001 C=0x00000000, 1 step over the data words 0x00000000 0x00000000 0x00000000 0x00000000\n +plain reading A=0x00000001 B=0x00000001 C=0x00000000\n +code +A=0xFFFFFFFF B=0x00000001 C=0x00000000\n")
+tool_test(compile_read_as_seed ARGS compile "C=C+S" EXIT 0
+          STDOUT_REGEX "\nstep      4 B=B\\+S C=C\\^B\n.*\nwarning   read-as-seed: \"C=C\\+S\": [^\n]*default step formula runs")
+tool_test(compile_no_warnings ARGS compile "4 B=B+S C=C^B" EXIT 0 STDOUT_REGEX "\nwarning   none\n$")
+tool_test(compile_no_warnings_json ARGS compile --json "4 B=B+S C=C^B" EXIT 0 STDOUT_REGEX ",\"warnings\":\\[\\]}\n$")
+tool_test(compile_strict_warns ARGS compile --strict "A=99999999999 4 B=B+S C=C^B" EXIT 1
+          STDOUT_REGEX "\nwarning   seed-value: \"A=99999999999\": [^\n]*0x4876E7FF\n" STDERR_LINES 0)
+tool_test(compile_strict_clean ARGS compile --strict "4 B=B+S C=C^B" EXIT 0)
+
+# lint: one JSON line per formula line (the empty line is passed over).
+set(LINT_INPUT ${PROJECT_BINARY_DIR}/tests/tool/formulas.txt)
+file(WRITE ${LINT_INPUT} "4 B=B+S C=C^B\n\n4 B=S+C C=C+S\nC=C+S\r\nA=0x10 X=5 2 C=C+S\n4 A=A+S B=B+S\n4 A=A*S\n")
+tool_test(lint ARGS lint ${LINT_INPUT} EXIT 0 STDOUT_FILE ${EXPECTED}/lint.jsonl STDERR_LINES 0)
+tool_test(lint_strict ARGS lint --strict ${LINT_INPUT} EXIT 1 STDOUT_FILE ${EXPECTED}/lint.jsonl)
+tool_test(lint_missing_file ARGS lint ${TOOL_MISSING} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
+          STDERR_REGEX "cannot read")
+
 # revcheck batch: 10,000 request lines (malformed ones, missing files and
 # refused formulas among them), answered in order and as single runs answer.
 find_package(Python3 COMPONENTS Interpreter)
@@ -155,4 +201,13 @@ if(Python3_Interpreter_FOUND)
            COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/check_batch.py $<TARGET_FILE:revcheck_tool> ${TOOL_SAMPLE}
                    ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_emulator} --singles ${batch_singles})
   set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600)
+endif()
+
+# --json stays valid JSON, and its strings give back the exact bytes, over
+# file names and formulas of random bytes (Linux: names are bytes there).
+if(Python3_Interpreter_FOUND AND NOT WIN32)
+  add_test(NAME tool_json_any_bytes
+           COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/json_bytes.py $<TARGET_FILE:revcheck_tool>
+                   ${PROJECT_BINARY_DIR}/tests/tool/json-bytes)
+  set_tests_properties(tool_json_any_bytes PROPERTIES TIMEOUT 300)
 endif()

@@ -1,0 +1,53 @@
+#include "lint_command.h"
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "explain.h"
+#include "hex_text.h"
+#include "step_analysis.h"
+#include "warning_text.h"
+
+// The trace is larger than a thread's stack should carry.
+static CompileTrace trace;
+
+// One line of the file without its line end; 0 at the end of the file.
+static int ReadLine(FILE* file, std::string* line) {
+    line->clear();
+    int c;
+    while ((c = fgetc(file)) != EOF && c != '\n') line->push_back(char(c));
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    return c != EOF || !line->empty();
+}
+
+int RunLintCommand(const ToolOptions* options) {
+    FILE* file = fopen(options->arguments[0], "rb");
+    if (file == nullptr) {
+        fprintf(stderr, "revcheck: cannot read '%s'\n", options->arguments[0]);
+        return 2;
+    }
+    int anyWarning = 0;
+    std::string formula;
+    for (uint32_t number = 1; ReadLine(file, &formula); number++) {
+        if (formula.empty()) continue;
+        StepAnalysis analysis;
+        AnalyseFormula(formula.c_str(), &trace, &analysis);
+        std::vector<FormulaWarning> warnings;
+        ExplainFormula(formula.c_str(), &analysis, &trace, &warnings);
+        if (!analysis.compiled || !warnings.empty()) anyWarning = 1;
+        std::string json = "{\"line\":" + std::to_string(number);
+        json += ",\"formula\":" + JsonString(formula.c_str());
+        json += ",\"result\":" + std::to_string(analysis.compiled);
+        json += std::string(",\"refused\":") + (analysis.refused ? "true" : "false");
+        json += ",\"reason\":" + JsonString(analysis.reason);
+        // As in the compile view: where compilation failed.
+        if (!analysis.compiled && !analysis.tooLong) json += ",\"position\":" + std::to_string(analysis.failure.position);
+        json += ",\"warnings\":" + WarningsJson(warnings) + "}";
+        printf("%s\n", json.c_str());
+    }
+    fclose(file);
+    fflush(stdout);
+    return options->strict && anyWarning ? 1 : 0;
+}
