@@ -1,5 +1,5 @@
 // The tool's command line:
-//   revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
+//   revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] [--strict] FORMULA
 //   revcheck lint [--strict] FILE
 //   revcheck batch [--jobs N]
@@ -10,6 +10,8 @@
 
 #include <stddef.h>
 
+#include "engine/engine_choice.h"
+
 enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandLint, kCommandBatch, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
@@ -17,6 +19,7 @@ struct ToolOptions {
     const char* hostPath;  // null: the tool's own executable is the host module file
     int json;
     int verbose;
+    EngineKind engine;  // kEngineBest: as REVCHECK_ENGINE says
     int strict;  // compile and lint: exit status 1 on any warning
     int jobs;    // batch: lines measured at once (1 unless --jobs N)
     const char* arguments[4];  // the arguments after the options (and after "compile", "lint" or "batch")

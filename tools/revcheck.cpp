@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "revcheck: %s (see revcheck --help)\n", error);
         return 2;
     }
+    ChooseEngine(options.engine);
     int status = RunCommand(&options);
     // Output that did not reach its file (a full disk, a closed pipe) is a
     // failure, whatever the command found.

@@ -35,16 +35,16 @@ static int RunOverPieces(HashProgram* program, FileView* view, RunParams* params
     while (blocksLeft != 0) {
         uint32_t blocks = blocksLeft < blocksPerPiece ? blocksLeft : blocksPerPiece;
         uint32_t pieceBytes = blocks * blockBytes;
-        params->varS = 0;
+        const uint8_t* data = nullptr;
         if (pieceBytes != 0) {
             if (!ReadFilePiece(view, offset, pieceBytes)) {
                 *outcome = kFileUnreadable;
                 return 0;
             }
-            params->varS = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(view->data));
+            data = view->data;
         }
         params->blockCount = blocks;
-        if (!RunHashProgram(program, params)) {
+        if (!RunHashProgramOver(program, params, data)) {
             *outcome = kFileNotRun;
             return 0;
         }

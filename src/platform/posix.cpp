@@ -107,9 +107,24 @@ void ReleaseCodePages(void* address, uint32_t size) {
     platformFaults.livePages--;
 }
 
-int MakePagesExecutable(void* address, uint32_t size) {
+// A policy that forbids executable memory made at run time (SELinux's
+// execmem denial, PaX MPROTECT, a hardened runtime) refuses the change with
+// EACCES or EPERM; a lack of memory gives ENOMEM.
+int TryMakePagesExecutable(void* address, uint32_t size, int* refused) {
+    *refused = 0;
     if (InjectFault(kProtectPages)) return 0;
-    return mprotect(address, size, PROT_READ | PROT_EXEC) == 0;
+    if (InjectExecutionRefusal()) {
+        *refused = 1;
+        return 0;
+    }
+    if (mprotect(address, size, PROT_READ | PROT_EXEC) == 0) return 1;
+    *refused = errno == EACCES || errno == EPERM;
+    return 0;
+}
+
+int MakePagesExecutable(void* address, uint32_t size) {
+    int refused;
+    return TryMakePagesExecutable(address, size, &refused);
 }
 
 int MakePagesWritable(void* address, uint32_t size) {

@@ -18,6 +18,8 @@
 #include <string.h>
 
 #include "compiler/compiler.h"
+#include "engine/engine_choice.h"
+#include "engine/portable_step.h"
 #include "platform/platform.h"
 #include "program/stub_jump.h"
 
@@ -27,8 +29,9 @@ static_assert(kWideAddresses || (offsetof(HashProgram, stepImage) == 64 &&
                                  offsetof(HashProgram, stepEntries) == 72),
               "HashProgram is eighteen words and the entry table");
 static_assert(kWideAddresses || (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28 &&
-                                 offsetof(HashProgram, registry) == 32 && offsetof(HashProgram, stepAdvanceS) == 36),
-              "copies, stepReach, registry and stepAdvanceS take the first four reserved words");
+                                 offsetof(HashProgram, registry) == 32 && offsetof(HashProgram, stepAdvanceS) == 36 &&
+                                 offsetof(HashProgram, portableStep) == 40),
+              "copies, stepReach, registry, stepAdvanceS and portableStep take the first five reserved words");
 
 static const char kInitFormula[] = "W=0 ";
 
@@ -90,6 +93,41 @@ static int FailForMemory(Compilation* compilation, HashProgram* program) {
     return 0;
 }
 
+// The engine the flags ask for; 0 when they ask for the generated code on a
+// host that cannot run it.
+static int EngineOfBuild(uint32_t flags, EngineKind* out) {
+    if (flags & kBuildPortable) *out = kEnginePortable;
+    else if (flags & kBuildJit) *out = kEngineJit;
+    else *out = ChosenEngine();
+    return *out != kEngineJit || kHostRunsGeneratedCode;
+}
+
+// Gives the program to the portable engine: the step is compiled again for
+// its final records, and any images are released (the engine clears W at
+// every block itself, so the init image is not needed either).
+static int UsePortableEngine(Compilation* c, HashProgram* program, const char* stepCopy) {
+    ReleaseCodePages(program->initImage, program->initImageSize);
+    ReleaseCodePages(program->stepImage, program->stepImageSize + kStubJumpSize);
+    program->initImage = nullptr;
+    program->initImageSize = 0;
+    program->stepImage = nullptr;
+    program->stepImageSize = 0;
+    if (!CompilePortableStep(c, stepCopy, &program->portableStep)) return 0;
+    program->stepReach = c->reach;
+    program->stepAdvanceS = c->advanceS;
+    return 1;
+}
+
+static int RegisterProgram(ProgramRegistry* registry, HashProgram* program, HashProgram** programOut) {
+    if (registry != nullptr) {
+        program->registry = registry;
+        program->nextProgram = registry->newest;
+        registry->newest = program;
+    }
+    *programOut = program;
+    return 1;
+}
+
 int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const char* stepText,
                      uint32_t copies, uint32_t flags, HashProgram** programOut) {
     Compilation* c = compilation;
@@ -98,6 +136,10 @@ int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const 
     if (stepText == nullptr || stepText[0] == 0 || copies == 0 || copies > kMaxCopies ||
         programOut == nullptr) {
         return FailAt(&c->failure, -1, "no step formula, or no room for its copies");
+    }
+    EngineKind engine;
+    if (!EngineOfBuild(flags, &engine)) {
+        return FailAt(&c->failure, -1, "this computer cannot run the generated x86 code");
     }
     char initCopy[kStepFormulaCapacity];
     char stepCopy[kStepFormulaCapacity];
@@ -114,6 +156,14 @@ int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const 
     program->flags = flags;
     program->cachedStepsPerBlock = 0xFFFFFFFFu;
     program->copies = copies;
+
+    if (engine == kEnginePortable) {
+        if (!UsePortableEngine(c, program, stepCopy)) {
+            FreeHashProgram(program);
+            return 0;
+        }
+        return RegisterProgram(registry, program, programOut);
+    }
 
     // The init image: the init code once and the tail jump.
     if (!CompileFormula(c, initCopy)) {
@@ -145,20 +195,20 @@ int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const 
 
     // Aimed for whole blocks of all the copies while still read-write: a run
     // of such blocks then needs no protection change. From here on the images
-    // are read-execute, never writable and executable at once.
+    // are read-execute, never writable and executable at once. Where the
+    // system refuses executable memory to the process, the portable engine
+    // runs the step instead, with the same results.
     AimWritableHashProgram(program, copies);
-    if (!MakePagesExecutable(program->initImage, program->initImageSize) ||
-        !MakePagesExecutable(program->stepImage, program->stepImageSize + kStubJumpSize)) {
-        return FailForMemory(c, program);
+    int refused = 0;
+    if (!TryMakePagesExecutable(program->initImage, program->initImageSize, &refused) ||
+        !TryMakePagesExecutable(program->stepImage, program->stepImageSize + kStubJumpSize, &refused)) {
+        if (!refused) return FailForMemory(c, program);
+        if (!UsePortableEngine(c, program, stepCopy)) {
+            FreeHashProgram(program);
+            return 0;
+        }
     }
-
-    if (registry != nullptr) {
-        program->registry = registry;
-        program->nextProgram = registry->newest;
-        registry->newest = program;
-    }
-    *programOut = program;
-    return 1;
+    return RegisterProgram(registry, program, programOut);
 }
 
 void FreeHashProgram(HashProgram* program) {
@@ -173,6 +223,8 @@ void FreeHashProgram(HashProgram* program) {
         ReleaseCodePages(program->stepImage, program->stepImageSize + kStubJumpSize);
         program->stepImage = nullptr;
     }
+    FreePortableStep(program->portableStep);
+    program->portableStep = nullptr;
     // Cut the program out of the registry where a link holds it; a program
     // that was never registered (the builder's failure paths) is not found.
     HashProgram** first = program->registry != nullptr ? &program->registry->newest : nullptr;

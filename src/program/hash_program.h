@@ -9,6 +9,7 @@
 #include "compiler/compiler.h"
 #include "program/run_params.h"
 
+struct PortableStep;
 struct ProgramRegistry;
 
 struct HashProgram {
@@ -22,7 +23,10 @@ struct HashProgram {
     uint32_t stepReach;            // what the step code reaches: kReach* bits
     ProgramRegistry* registry;     // the registry that keeps the program, or null
     uint32_t stepAdvanceS;         // bytes of data one step reads through S (Compilation.advanceS)
-    uint32_t reserved[6];
+    // The decoded step when the portable engine runs the program, which then
+    // has no images; null when the generated code runs it.
+    PortableStep* portableStep;
+    uint32_t reserved[5];
     uint8_t* stepImage;
     uint32_t stepImageSize;
     // stepEntries[k] enters the step image so that exactly k copies run;
@@ -38,6 +42,13 @@ constexpr uint32_t kMaxCopies = 1u << 20;
 struct ProgramRegistry {
     HashProgram* newest;  // null when none
 };
+
+// BuildHashProgram's flags: which engine runs the step. With neither, the
+// process's choice (ChosenEngine, engine_choice.h). The generated code is
+// replaced by the portable engine where the system refuses executable
+// memory; kBuildJit fails instead where the host cannot run generated code.
+constexpr uint32_t kBuildJit = 1;
+constexpr uint32_t kBuildPortable = 2;
 
 // Compiles the init formula and stepText in compilation (whose failure then
 // says why a build failed) and builds a program of `copies` step copies,
@@ -61,3 +72,9 @@ void AimWritableHashProgram(HashProgram* program, uint32_t n);
 // Runs program over params: 1 with A, B and C in params; 0, with nothing run
 // or changed, when stepsPerBlock exceeds the program's copies.
 int RunHashProgram(HashProgram* program, RunParams* params);
+// Runs program over the data at `data`, S starting at its first byte
+// (params->varS is the low 32 bits of data, as the generated code takes it,
+// whose data lies below 4 GiB). The portable engine reads data wherever it
+// lies, with S counted from it, so on hosts without generated code the data
+// may be anywhere. Otherwise as RunHashProgram.
+int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data);

@@ -24,6 +24,7 @@
 // a program whose images do not (AllocateCodePages places them so).
 #include <string.h>
 
+#include "engine/portable_step.h"
 #include "platform/platform.h"
 #include "program/hash_program.h"
 #include "program/runner.h"
@@ -141,6 +142,10 @@ int RunHashProgram(HashProgram* program, RunParams* params) {
     if (n > program->copies) {
         return 0;
     }
+    // Addresses are the process's own, as the generated code takes them.
+    if (program->portableStep != nullptr) {
+        return RunPortableStep(program->portableStep, params, 0);
+    }
     // Images placed too high for the 32-bit code and its jumps (64-bit builds).
     if (!ImagesWithinReach(program)) {
         return 0;
@@ -157,7 +162,14 @@ int RunHashProgram(HashProgram* program, RunParams* params) {
 }
 
 int AimHashProgram(HashProgram* program, uint32_t n) {
-    if (n > program->copies || !ImagesWithinReach(program)) {
+    if (n > program->copies) {
+        return 0;
+    }
+    // The portable engine has no tail jumps: every n up to the copies runs.
+    if (program->portableStep != nullptr) {
+        return 1;
+    }
+    if (!ImagesWithinReach(program)) {
         return 0;
     }
     return AimTailJumps(program, n);
@@ -170,4 +182,18 @@ void AimWritableHashProgram(HashProgram* program, uint32_t n) {
     WriteDisplacement(program->stepImage + program->stepImageSize, aimed.stepDisplacement);
     program->cachedStepsPerBlock = n;
     program->entry = program->initImage;
+}
+
+int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data) {
+    params->varS = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
+    if (program->portableStep == nullptr) return RunHashProgram(program, params);
+    if (params->stepsPerBlock > program->copies) return 0;
+    // S counts from the data's first byte, which the engine finds at data.
+    RunParams relative = *params;
+    relative.varS = 0;
+    RunPortableStep(program->portableStep, &relative, reinterpret_cast<uintptr_t>(data));
+    params->varA = relative.varA;
+    params->varB = relative.varB;
+    params->varC = relative.varC;
+    return 1;
 }

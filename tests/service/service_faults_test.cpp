@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "engine/engine_choice.h"
 #include "platform/faults.h"
 #include "revcheck.h"
 #include "support/reference_files.h"
@@ -67,6 +68,8 @@ int RunWithFault(PlatformOperation operation, uint32_t k) {
 TEST(ServiceFaults, EveryFailedOperationGivesACleanStatusAndLeavesNothing) {
     const PlatformOperation operations[] = {kAllocatePages, kProtectPages, kOpenFile, kReadFile};
     for (PlatformOperation operation : operations) {
+        // The portable engine changes no protection.
+        if (operation == kProtectPages && ChosenEngine() == kEnginePortable) continue;
         uint32_t k = 1;
         while (RunWithFault(operation, k) && k < 10000) k++;
         EXPECT_GT(k, 1u) << "operation " << operation << " was never called";
