@@ -18,3 +18,9 @@ void ResetFaults() {
     }
     platformFaults.failures = 0;
 }
+
+int InjectExecutionRefusal() {
+    if (!platformFaults.refuseExecution) return 0;
+    platformFaults.failures++;
+    return 1;
+}

@@ -20,11 +20,18 @@ struct PlatformFaults {
     uint32_t failures;                         // faults injected since the last reset
     int32_t livePages;                         // allocations not yet released
     int32_t liveViews;                         // file views not yet unmapped
+    // 1: every change of pages to executable is refused for lack of
+    // permission, as by a system whose policy forbids code made at run time.
+    // Not cleared by ResetFaults.
+    int refuseExecution;
 };
 
 extern PlatformFaults platformFaults;
 
 // Counts a call of operation; 1 when this call is the one that must fail.
 int InjectFault(PlatformOperation operation);
+// Counts a change to executable as a failure when refuseExecution is set;
+// 1 when the change must be refused.
+int InjectExecutionRefusal();
 // Clears the fault plan and the call counts (the live counts stay).
 void ResetFaults();

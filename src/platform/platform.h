@@ -16,6 +16,11 @@ void ReleasePages(void* address, uint32_t size);
 // to read-execute before they run and back to read-write to be changed.
 int MakePagesExecutable(void* address, uint32_t size);
 int MakePagesWritable(void* address, uint32_t size);
+// As MakePagesExecutable, telling why a change failed: *refused is 1 when
+// the system denies the process executable memory for lack of permission (a
+// security policy that forbids code made at run time), 0 for any other
+// failure, such as a lack of memory.
+int TryMakePagesExecutable(void* address, uint32_t size, int* refused);
 // Pages for code images: as AllocatePages (counted and failed as the same
 // operation), and in the 64-bit builds placed below 4 GiB. The images reach
 // each other with 32-bit relative jumps, and the runner refuses images that

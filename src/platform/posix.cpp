@@ -2,6 +2,7 @@
 // win32.cpp, from mmap, stat, /proc/self/exe and the PE reader of
 // pe_version.cpp. Every operation counts itself and can be made to fail
 // through InjectFault before it does its real work, as on Windows.
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <stdint.h>
@@ -105,9 +106,24 @@ void ReleaseCodePages(void* address, uint32_t size) {
     platformFaults.livePages--;
 }
 
-int MakePagesExecutable(void* address, uint32_t size) {
+// A policy that forbids executable memory made at run time (SELinux's
+// execmem denial, PaX MPROTECT, a hardened runtime) refuses the change with
+// EACCES or EPERM; a lack of memory gives ENOMEM.
+int TryMakePagesExecutable(void* address, uint32_t size, int* refused) {
+    *refused = 0;
     if (InjectFault(kProtectPages)) return 0;
-    return mprotect(address, size, PROT_READ | PROT_EXEC) == 0;
+    if (InjectExecutionRefusal()) {
+        *refused = 1;
+        return 0;
+    }
+    if (mprotect(address, size, PROT_READ | PROT_EXEC) == 0) return 1;
+    *refused = errno == EACCES || errno == EPERM;
+    return 0;
+}
+
+int MakePagesExecutable(void* address, uint32_t size) {
+    int refused;
+    return TryMakePagesExecutable(address, size, &refused);
 }
 
 int MakePagesWritable(void* address, uint32_t size) {

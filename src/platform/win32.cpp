@@ -45,8 +45,29 @@ static int ProtectPages(void* address, uint32_t size, DWORD protection) {
     return VirtualProtect(address, size, protection, &previous) != 0;
 }
 
+// A policy that forbids code made at run time (arbitrary code guard)
+// refuses the change with ERROR_DYNAMIC_CODE_BLOCKED (1655, which MinGW's
+// headers do not name), or with ERROR_ACCESS_DENIED; a lack of memory gives
+// another error.
+constexpr DWORD kErrorDynamicCodeBlocked = 1655;
+
+int TryMakePagesExecutable(void* address, uint32_t size, int* refused) {
+    *refused = 0;
+    if (InjectFault(kProtectPages)) return 0;
+    if (InjectExecutionRefusal()) {
+        *refused = 1;
+        return 0;
+    }
+    DWORD previous;
+    if (VirtualProtect(address, size, PAGE_EXECUTE_READ, &previous) != 0) return 1;
+    DWORD error = GetLastError();
+    *refused = error == kErrorDynamicCodeBlocked || error == ERROR_ACCESS_DENIED;
+    return 0;
+}
+
 int MakePagesExecutable(void* address, uint32_t size) {
-    return ProtectPages(address, size, PAGE_EXECUTE_READ);
+    int refused;
+    return TryMakePagesExecutable(address, size, &refused);
 }
 
 int MakePagesWritable(void* address, uint32_t size) {

@@ -16,6 +16,8 @@
 #include <string.h>
 
 #include "compiler/compiler.h"
+#include "engine/engine_choice.h"
+#include "engine/portable_step.h"
 #include "platform/platform.h"
 #include "program/stub_jump.h"
 
@@ -26,9 +28,9 @@ HashProgram* programRegistry = nullptr;
 static_assert(kWideAddresses || (offsetof(HashProgram, stepImage) == 64 &&
                                  offsetof(HashProgram, stepEntries) == 72),
               "HashProgram is eighteen words and the entry table");
-static_assert(kWideAddresses ||
-                  (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28),
-              "copies and stepReach take the first two reserved words");
+static_assert(kWideAddresses || (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28 &&
+                                 offsetof(HashProgram, portableStep) == 32),
+              "copies, stepReach and portableStep take the first three reserved words");
 
 static const char kInitFormula[] = "W=0 ";
 
@@ -81,9 +83,41 @@ static int AllocateImage(uint32_t repeat, uint32_t behind, uint8_t** imageOut, u
     return 1;
 }
 
+// The engine the flags ask for; 0 when they ask for the generated code on a
+// host that cannot run it.
+static int EngineOfBuild(uint32_t flags, EngineKind* out) {
+    if (flags & kBuildPortable) *out = kEnginePortable;
+    else if (flags & kBuildJit) *out = kEngineJit;
+    else *out = ChosenEngine();
+    return *out != kEngineJit || kHostRunsGeneratedCode;
+}
+
+// Gives the program to the portable engine: the step is compiled again for
+// its final records, and any images are released (the engine clears W at
+// every block itself, so the init image is not needed either).
+static int UsePortableEngine(HashProgram* program, const char* stepCopy) {
+    ReleaseCodePages(program->initImage, program->initImageSize);
+    ReleaseCodePages(program->stepImage, program->stepImageSize + kStubJumpSize);
+    program->initImage = nullptr;
+    program->initImageSize = 0;
+    program->stepImage = nullptr;
+    program->stepImageSize = 0;
+    if (!CompilePortableStep(stepCopy, &program->portableStep)) return 0;
+    program->stepReach = compiledReach;
+    return 1;
+}
+
+static int RegisterProgram(HashProgram* program, HashProgram** programOut) {
+    program->nextProgram = programRegistry;
+    programRegistry = program;
+    *programOut = program;
+    return 1;
+}
+
 int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, HashProgram** programOut) {
+    EngineKind engine;
     if (stepText == nullptr || stepText[0] == 0 || copies == 0 || copies > kMaxCopies ||
-        programOut == nullptr) {
+        programOut == nullptr || !EngineOfBuild(flags, &engine)) {
         return 0;
     }
     char initCopy[kStepFormulaCapacity];
@@ -100,6 +134,14 @@ int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, Hash
     program->flags = flags;
     program->cachedStepsPerBlock = 0xFFFFFFFFu;
     program->copies = copies;
+
+    if (engine == kEnginePortable) {
+        if (!UsePortableEngine(program, stepCopy)) {
+            FreeHashProgram(program);
+            return 0;
+        }
+        return RegisterProgram(program, programOut);
+    }
 
     // The init image: the init code once and the tail jump.
     if (!CompileFormula(initCopy) || !AllocateImage(1, 0, &program->initImage, &program->initImageSize)) {
@@ -127,17 +169,18 @@ int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, Hash
     }
 
     // Written while read-write; from here on the images are read-execute,
-    // never writable and executable at once.
-    if (!MakePagesExecutable(program->initImage, program->initImageSize) ||
-        !MakePagesExecutable(program->stepImage, program->stepImageSize + kStubJumpSize)) {
-        FreeHashProgram(program);
-        return 0;
+    // never writable and executable at once. Where the system refuses
+    // executable memory to the process, the portable engine runs the step
+    // instead, with the same results.
+    int refused = 0;
+    if (!TryMakePagesExecutable(program->initImage, program->initImageSize, &refused) ||
+        !TryMakePagesExecutable(program->stepImage, program->stepImageSize + kStubJumpSize, &refused)) {
+        if (!refused || !UsePortableEngine(program, stepCopy)) {
+            FreeHashProgram(program);
+            return 0;
+        }
     }
-
-    program->nextProgram = programRegistry;
-    programRegistry = program;
-    *programOut = program;
-    return 1;
+    return RegisterProgram(program, programOut);
 }
 
 void FreeHashProgram(HashProgram* program) {
@@ -152,6 +195,8 @@ void FreeHashProgram(HashProgram* program) {
         ReleaseCodePages(program->stepImage, program->stepImageSize + kStubJumpSize);
         program->stepImage = nullptr;
     }
+    FreePortableStep(program->portableStep);
+    program->portableStep = nullptr;
     // Cut the program out of the registry where a link holds it; a program
     // that was never registered (the builder's failure paths) is not found.
     for (HashProgram** link = &programRegistry; *link != nullptr; link = &(*link)->nextProgram) {

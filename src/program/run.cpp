@@ -24,6 +24,7 @@
 // a program whose images do not (AllocateCodePages places them so).
 #include <string.h>
 
+#include "engine/portable_step.h"
 #include "platform/platform.h"
 #include "program/hash_program.h"
 #include "program/runner.h"
@@ -133,6 +134,10 @@ int RunHashProgram(HashProgram* program, RunParams* params) {
     // The entry table has copies + 1 entries: a larger n is refused.
     if (n > program->copies) {
         return 0;
+    }
+    // Addresses are the process's own, as the generated code takes them.
+    if (program->portableStep != nullptr) {
+        return RunPortableStep(program->portableStep, params, 0);
     }
     // Images placed too high for the 32-bit code and its jumps (64-bit builds).
     if (!ImagesWithinReach(program)) {

@@ -4,8 +4,9 @@
 #pragma once
 
 // HashProgram: entry follows nextProgram, flags and cachedStepsPerBlock, so
-// it moves with the pointer size.
-#if defined(__x86_64__)
+// it moves with the pointer size (of any processor: run.cpp checks it on
+// every build, those without a runner too).
+#if __SIZEOF_POINTER__ == 8
 #define PROGRAM_ENTRY 16
 #else
 #define PROGRAM_ENTRY 12

@@ -1,0 +1,126 @@
+// Decoding final records into the portable engine's operations. A record is
+// accepted exactly when the encoder has an instruction for it, and decoded
+// into what that instruction does:
+//   W = [S] (4)          8B 06   mov eax, [esi]      register-memory, move, W, S
+//   advance S by 1       FF C6   inc esi             register-immediate, add, S, 1
+//   A1 += B2 (1)         02 CE   add cl, dh          general: byte 1 of A, byte 2 of B
+//   [S+A] = B (4)        89 14 0E mov [esi+ecx], edx general: a store at S + A
+#include <string.h>
+
+#include "engine/portable_handlers.h"
+#include "engine/portable_step.h"
+#include "platform/platform.h"
+
+namespace {
+
+bool IsRegisterVariable(uint8_t v) { return v >= kVarW && v <= kVarC; }
+bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
+bool IsPointerVariable(uint8_t v) { return v >= kVarD && v <= kVarT; }
+
+uint32_t WidthMask(uint32_t width) { return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1; }
+
+// An operand the encoder can name at this width: memory through the
+// registers of W to C (a part there only narrows the access, at the same
+// address); a whole register at width 2 or 4; byte 1 or 2 of W, A, B or C at
+// width 1 (D, S and T have no byte registers, and bytes 3 and 4 are lowered
+// by the upper-byte pass before the encoder sees them).
+int DecodeOperand(Operand o, uint32_t width, PortableOperand* out) {
+    *out = PortableOperand{};
+    if (IsMemory(o)) {
+        if (!IsRegisterVariable(o.var) || (o.index != 0 && !IsRegisterVariable(o.index))) return 0;
+        *out = PortableOperand{kPlaceMemory, o.var, o.index, 0};
+        return 1;
+    }
+    if (!IsRegisterVariable(o.var)) return 0;
+    if (o.part == 0) {
+        if (width == 1) return 0;
+        *out = PortableOperand{kPlaceRegister, o.var, 0, 0};
+        return 1;
+    }
+    bool hasByteRegisters = o.var == kVarW || o.var >= kVarA;
+    if (width != 1 || o.part > 2 || !hasByteRegisters) return 0;
+    *out = PortableOperand{kPlaceByte, o.var, 0, uint8_t(8 * (o.part - 1))};
+    return 1;
+}
+
+// The handler of a decoded operation: one of the 32-bit whole-register
+// shapes, or the general one.
+uint16_t ChooseHandler(const PortableOp& p) {
+    if (p.width != 4 || p.dst.place != kPlaceRegister) return kHandlerGeneral;
+    if (p.op == kOpNot) return NotHandler(p.dst.var);
+    if (p.op == kOpRotate) return RotateHandler(p.dst.var);
+    switch (p.src.place) {
+    case kPlaceRegister: return RegRegHandler(p.op, p.dst.var, p.src.var);
+    case kPlaceConstant: return RegImmHandler(p.op, p.dst.var);
+    case kPlaceMemory:
+        if (p.src.index == 0 && IsPointerVariable(p.src.var)) return RegMemHandler(p.op, p.dst.var, p.src.var);
+        return kHandlerGeneral;
+    default: return kHandlerGeneral;
+    }
+}
+
+int DecodeRecord(const OpRecord* r, PortableOp* out) {
+    *out = PortableOp{};
+    if (r->op >= kOperatorCount) return 0;
+    // A pointer advance adds its amount to the whole 32-bit register, whatever
+    // part AppendOp gave it at width 1.
+    if (r->op == kOpAdd && r->src.var == kNoVariable) {
+        if (!IsRegisterVariable(r->dst.var) || IsMemory(r->dst)) return 0;
+        out->op = kOpAdd;
+        out->width = 4;
+        out->imm = uint32_t(r->size);
+        out->dst = PortableOperand{kPlaceRegister, r->dst.var, 0, 0};
+        out->src = PortableOperand{kPlaceConstant, 0, 0, 0};
+        out->handler = RegImmHandler(kOpAdd, r->dst.var);
+        return 1;
+    }
+    if (r->size != 1 && r->size != 2 && r->size != 4) return 0;
+    uint32_t width = uint32_t(r->size);
+    out->op = uint8_t(r->op);
+    out->width = uint8_t(width);
+    if (!DecodeOperand(r->dst, width, &out->dst)) return 0;
+
+    if (r->op == kOpNot || r->op == kOpRotate) {
+        if (r->src.var != kNoVariable || (r->op == kOpRotate && width != 4)) return 0;
+    } else if (r->src.var == kVarZero || r->src.var == kVarOnes) {
+        // A constant: 0, or every bit set at the width (0xFF, 0xFFFF, ...).
+        out->src = PortableOperand{kPlaceConstant, 0, 0, 0};
+        out->imm = r->src.var == kVarOnes ? WidthMask(width) : 0;
+    } else {
+        if (r->src.var == kNoVariable) return 0;
+        if (IsMemory(r->dst) && IsMemory(r->src)) return 0;  // no instruction has two memory operands
+        if (!DecodeOperand(r->src, width, &out->src)) return 0;
+    }
+    out->handler = ChooseHandler(*out);
+    return 1;
+}
+
+uint32_t StepAllocationSize(uint32_t opCount) {
+    return uint32_t(offsetof(PortableStep, ops) + sizeof(PortableOp) * (opCount + 1));
+}
+
+}  // namespace
+
+int DecodePortableStep(const OpRecord* records, uint32_t count, PortableStep** stepOut) {
+    if (count > kMaxPortableOps) return 0;
+    PortableOp decoded[kMaxPortableOps + 1];
+    for (uint32_t i = 0; i < count; i++) {
+        if (!DecodeRecord(&records[i], &decoded[i])) return 0;
+    }
+    decoded[count] = PortableOp{};
+    decoded[count].handler = kHandlerEndOfStep;
+
+    uint32_t size = StepAllocationSize(count);
+    PortableStep* step = static_cast<PortableStep*>(AllocatePages(size));
+    if (step == nullptr) return 0;
+    step->opCount = count;
+    step->allocationSize = size;
+    memcpy(step->ops, decoded, sizeof(PortableOp) * (count + 1));
+    *stepOut = step;
+    return 1;
+}
+
+void FreePortableStep(PortableStep* step) {
+    if (step == nullptr) return;
+    ReleasePages(step, step->allocationSize);
+}
