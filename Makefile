@@ -1,12 +1,12 @@
 # The short commands. `make run` builds the tool and fingerprints the bundled
 # sample; `make check` installs what is missing, builds every preset and runs
-# every test (the Windows tests under Wine).
+# every test (the Windows tests under Wine, the arm64 and s390x ones under qemu).
 JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 bench fuzz fuzz-smoke install clean
+.PHONY: run check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 linux-arm64 linux-s390x test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-linux-arm64 test-linux-s390x bench fuzz fuzz-smoke install clean
 
 # The build's own output goes to build/run-build.log, shown only when it fails.
 run: deps
@@ -17,7 +17,7 @@ run: deps
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
 
-check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 fuzz-smoke
+check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-linux-arm64 test-linux-s390x fuzz-smoke
 	@echo "make check: all tests passed"
 
 deps:
@@ -47,6 +47,14 @@ windows-x64:
 	@cmake --preset windows-x64 >/dev/null
 	@cmake --build build/windows-x64 -j $(JOBS)
 
+linux-arm64:
+	@cmake --preset linux-arm64 >/dev/null
+	@cmake --build build/linux-arm64 -j $(JOBS)
+
+linux-s390x:
+	@cmake --preset linux-s390x >/dev/null
+	@cmake --build build/linux-s390x -j $(JOBS)
+
 test-linux: linux
 	ctest --preset linux-x86 -j $(JOBS)
 
@@ -67,6 +75,15 @@ test-windows: windows
 # comparison with the 32-bit tool of build/windows-x86 included.
 test-windows-x64: windows windows-x64
 	./scripts/with-wineserver64 ctest --preset windows-x64 -j $(JOBS)
+
+# The emulated CPUs, under qemu: the portable engine, little-endian (arm64)
+# and big-endian (s390x), with the comparison with the 32-bit tool of
+# build/linux-x86.
+test-linux-arm64: linux linux-arm64
+	ctest --preset linux-arm64 -j $(JOBS)
+
+test-linux-s390x: linux linux-s390x
+	ctest --preset linux-s390x -j $(JOBS)
 
 # The 32-bit build's table, then the 64-bit build's (the same code, run below 4 GiB).
 bench: deps linux linux-x64
