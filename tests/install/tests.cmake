@@ -1,5 +1,6 @@
 # cmake --install into a scratch prefix, then a tiny C host built against the
-# installed tree alone and run on the sample (under Wine in the Windows build).
+# installed tree alone and run on the sample (under Wine in the Windows builds;
+# in the emulated ones cross-compiled and run under qemu).
 if(NOT TARGET revcheck_tool)
   return()
 endif()
