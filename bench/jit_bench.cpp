@@ -1,6 +1,7 @@
 // The generated code alone: RunHashProgram with the formula's 256-copy program
 // over the in-memory buffer, first the 64 MiB that c_loop reads, then growing
-// sizes. Before timing, its A, B and C are checked against the C loop's, so
+// sizes; and the portable engine running the same program's records over the
+// same 64 MiB. Before timing, A, B and C are checked against the C loop's, so
 // that a wrong program cannot pass for a fast one.
 #include <benchmark/benchmark.h>
 
@@ -10,10 +11,13 @@
 
 namespace {
 
-HashProgram* BenchProgram() {
-    static HashProgram* program = nullptr;
-    if (!program && !BuildHashProgram(kBenchStep, 256, 0, &program)) program = nullptr;
-    return program;
+// The program of the generated code (kBuildJit) or of the portable engine
+// (kBuildPortable), built once.
+HashProgram* BenchProgram(uint32_t engineFlag) {
+    static HashProgram* programs[3] = {};
+    HashProgram** program = &programs[engineFlag];
+    if (!*program && !BuildHashProgram(kBenchStep, 256, engineFlag, program)) *program = nullptr;
+    return *program;
 }
 
 RunParams ParamsOver(const uint32_t* words, uint32_t size) {
@@ -39,14 +43,14 @@ int AgreesWithC(HashProgram* program, uint32_t size, std::string* why) {
         return 0;
     }
     if (params.varA != expected.a || params.varB != expected.b || params.varC != expected.c) {
-        *why = "the generated code's A, B, C differ from the C loop's";
+        *why = "the program's A, B, C differ from the C loop's";
         return 0;
     }
     return 1;
 }
 
-void RunJit(benchmark::State& state, uint32_t size) {
-    HashProgram* program = BenchProgram();
+void RunProgram(benchmark::State& state, uint32_t engineFlag, uint32_t size) {
+    HashProgram* program = BenchProgram(engineFlag);
     std::string why = "BuildHashProgram failed";
     if (!program || !AgreesWithC(program, size, &why)) {
         state.SkipWithError(why.c_str());
@@ -64,11 +68,16 @@ void RunJit(benchmark::State& state, uint32_t size) {
 }  // namespace
 
 static void jit(benchmark::State& state) {
-    RunJit(state, kBufferSize);
+    RunProgram(state, kBuildJit, kBufferSize);
 }
 BENCHMARK(jit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+static void portable(benchmark::State& state) {
+    RunProgram(state, kBuildPortable, kBufferSize);
+}
+BENCHMARK(portable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 static void jit_size(benchmark::State& state) {
-    RunJit(state, static_cast<uint32_t>(state.range(0)));
+    RunProgram(state, kBuildJit, static_cast<uint32_t>(state.range(0)));
 }
 BENCHMARK(jit_size)->Apply(GrowingSizes);

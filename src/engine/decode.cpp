@@ -95,6 +95,58 @@ int DecodeRecord(const OpRecord* r, PortableOp* out) {
     return 1;
 }
 
+bool IsRegMem(const PortableOp& p) { return p.handler >= kHandlerRegMem && p.handler < kHandlerRegMemAdvance; }
+
+bool Touches(const PortableOp& p, uint8_t var) {
+    return p.dst.var == var || p.dst.index == var || p.src.var == var || p.src.index == var;
+}
+
+// A pointer advance joins the last load through its pointer when nothing
+// between them touches the pointer, since moving it up to the load then
+// changes nothing: "W = [S]; B -= C; A ^= W; S += 4" runs as
+// "W = [S], S += 4; B -= C; A ^= W". 1 when advance was folded into one of
+// ops[0 .. count - 1].
+int FuseAdvance(PortableOp* ops, uint32_t count, const PortableOp& advance) {
+    uint8_t pointer = advance.dst.var;
+    if (advance.handler != RegImmHandler(kOpAdd, pointer) || pointer < kVarD || pointer > kVarT) return 0;
+    for (uint32_t i = count; i-- > 0;) {
+        PortableOp* load = &ops[i];
+        if (IsRegMem(*load) && load->src.var == pointer && load->dst.var != pointer) {
+            load->handler = RegMemAdvanceHandler(load->op, load->dst.var, pointer);
+            load->imm = advance.imm;
+            return 1;
+        }
+        if (Touches(*load, pointer)) return 0;
+    }
+    return 0;
+}
+
+// The place of a register-register operation among the halves of a pair;
+// -1 when it is not one.
+int PairHalfOf(const PortableOp& p) {
+    if (p.handler < kHandlerRegReg || p.handler >= kHandlerRegMem) return -1;
+    int op = PairOperatorIndex(p.op), dst = PairDestinationIndex(p.dst.var), src = PairSourceIndex(p.src.var);
+    if (op < 0 || dst < 0 || src < 0) return -1;
+    return int(PairHalf(uint32_t(op), uint32_t(dst), uint32_t(src)));
+}
+
+// Joins neighbouring register-register operations into pairs, from the
+// front; returns the new count.
+uint32_t JoinPairs(PortableOp* ops, uint32_t count) {
+    uint32_t out = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        int first = PairHalfOf(ops[i]);
+        int second = i + 1 < count ? PairHalfOf(ops[i + 1]) : -1;
+        ops[out] = ops[i];
+        if (first >= 0 && second >= 0) {
+            ops[out].handler = PairHandler(uint32_t(first), uint32_t(second));
+            i++;
+        }
+        out++;
+    }
+    return out;
+}
+
 uint32_t StepAllocationSize(uint32_t opCount) {
     return uint32_t(offsetof(PortableStep, ops) + sizeof(PortableOp) * (opCount + 1));
 }
@@ -104,18 +156,23 @@ uint32_t StepAllocationSize(uint32_t opCount) {
 int DecodePortableStep(const OpRecord* records, uint32_t count, PortableStep** stepOut) {
     if (count > kMaxPortableOps) return 0;
     PortableOp decoded[kMaxPortableOps + 1];
+    uint32_t opCount = 0;
     for (uint32_t i = 0; i < count; i++) {
-        if (!DecodeRecord(&records[i], &decoded[i])) return 0;
+        PortableOp op;
+        if (!DecodeRecord(&records[i], &op)) return 0;
+        if (FuseAdvance(decoded, opCount, op)) continue;
+        decoded[opCount++] = op;
     }
-    decoded[count] = PortableOp{};
-    decoded[count].handler = kHandlerEndOfStep;
+    opCount = JoinPairs(decoded, opCount);
+    decoded[opCount] = PortableOp{};
+    decoded[opCount].handler = kHandlerEndOfStep;
 
-    uint32_t size = StepAllocationSize(count);
+    uint32_t size = StepAllocationSize(opCount);
     PortableStep* step = static_cast<PortableStep*>(AllocatePages(size));
     if (step == nullptr) return 0;
-    step->opCount = count;
+    step->opCount = opCount;
     step->allocationSize = size;
-    memcpy(step->ops, decoded, sizeof(PortableOp) * (count + 1));
+    memcpy(step->ops, decoded, sizeof(PortableOp) * (opCount + 1));
     *stepOut = step;
     return 1;
 }

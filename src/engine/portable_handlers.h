@@ -5,8 +5,10 @@
 // registers:
 //   register-register   W = B, A ^= W, C += A, ...   (operators 0..5)
 //   register-memory     W = [S], A += [D], ...        (through D, S or T)
+//   the same followed by the advance of its pointer: W = [S]; S += 4
 //   register-immediate  A = 0, B -= all ones, S += 4  (constants, advances)
 //   NOT and rotation of a whole register
+//   two xors, additions or subtractions into A, B, C in a row
 // Everything else (widths 1 and 2, byte parts, stores, indexed memory) runs
 // through the general handler.
 #pragma once
@@ -25,10 +27,12 @@ enum : uint16_t {
     kHandlerGeneral = 1,
     kHandlerRegReg = 2,
     kHandlerRegMem = kHandlerRegReg + kTwoOperandOperators * kRegisterCount * kRegisterCount,
-    kHandlerRegImm = kHandlerRegMem + kTwoOperandOperators * kRegisterCount * kPointerCount,
+    kHandlerRegMemAdvance = kHandlerRegMem + kTwoOperandOperators * kRegisterCount * kPointerCount,
+    kHandlerRegImm = kHandlerRegMemAdvance + kTwoOperandOperators * kRegisterCount * kPointerCount,
     kHandlerNot = kHandlerRegImm + kTwoOperandOperators * kRegisterCount,
     kHandlerRotate = kHandlerNot + kRegisterCount,
-    kHandlerCount = kHandlerRotate + kRegisterCount,
+    kHandlerPair = kHandlerRotate + kRegisterCount,
+    kHandlerCount = kHandlerPair + 36 * 36,
 };
 
 // dst and src are variable numbers 1..7, pointer 2..4 (D, S, T), op 0..5.
@@ -38,11 +42,58 @@ inline uint16_t RegRegHandler(uint32_t op, uint32_t dst, uint32_t src) {
 inline uint16_t RegMemHandler(uint32_t op, uint32_t dst, uint32_t pointer) {
     return uint16_t(kHandlerRegMem + (op * kRegisterCount + dst - 1) * kPointerCount + pointer - kVarD);
 }
+// A register-memory operation and the advance of its pointer behind it, in
+// one handler ("W = [S]" and "S += 4").
+inline uint16_t RegMemAdvanceHandler(uint32_t op, uint32_t dst, uint32_t pointer) {
+    return uint16_t(kHandlerRegMemAdvance + (op * kRegisterCount + dst - 1) * kPointerCount + pointer - kVarD);
+}
 inline uint16_t RegImmHandler(uint32_t op, uint32_t dst) {
     return uint16_t(kHandlerRegImm + op * kRegisterCount + dst - 1);
 }
 inline uint16_t NotHandler(uint32_t dst) { return uint16_t(kHandlerNot + dst - 1); }
 inline uint16_t RotateHandler(uint32_t dst) { return uint16_t(kHandlerRotate + dst - 1); }
+
+// Two register-register operations in a row, each an xor, an addition or a
+// subtraction into A, B or C from W, A, B or C ("B -= C" then "A ^= W"), run
+// as one handler: the usual body of a step, whose dispatch then costs half.
+// (More pairs would cost the compiler more time than they save at run time.)
+constexpr uint32_t kPairOperators = 3;
+constexpr uint32_t kPairDestinations = 3;
+constexpr uint32_t kPairSources = 4;
+constexpr uint32_t kPairHalves = kPairOperators * kPairDestinations * kPairSources;  // 36
+
+// The place of an operator (xor, add, sub), of a destination (A, B, C) and
+// of a source (W, A, B, C) among those of the pairs; -1 for the others.
+inline int PairOperatorIndex(uint32_t op) {
+    return op == kOpXor ? 0 : op == kOpAdd ? 1 : op == kOpSub ? 2 : -1;
+}
+inline int PairDestinationIndex(uint32_t var) { return var >= kVarA && var <= kVarC ? int(var - kVarA) : -1; }
+inline int PairSourceIndex(uint32_t var) {
+    return var == kVarW ? 0 : var >= kVarA && var <= kVarC ? int(var - kVarA + 1) : -1;
+}
+// The index of one operation among the halves, from the places above.
+inline uint32_t PairHalf(uint32_t op, uint32_t dst, uint32_t src) {
+    return (op * kPairDestinations + dst) * kPairSources + src;
+}
+inline uint16_t PairHandler(uint32_t first, uint32_t second) {
+    return uint16_t(kHandlerPair + first * kPairHalves + second);
+}
+
+// The pairs in handler order: F(op1, d1, s1, op2, d2, s2) for every first
+// operation, and within it every second one.
+#define PORTABLE_PAIR_OPERATORS_1(M, ...) M(__VA_ARGS__, Xor) M(__VA_ARGS__, Add) M(__VA_ARGS__, Sub)
+#define PORTABLE_PAIR_OPERATORS_2(M, ...) M(__VA_ARGS__, Xor) M(__VA_ARGS__, Add) M(__VA_ARGS__, Sub)
+#define PORTABLE_PAIR_REGISTERS_1(M, ...) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_REGISTERS_2(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_REGISTERS_3(M, ...) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_REGISTERS_4(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_LEVEL_6(F, o1, d1, s1, o2, d2, s2) F(o1, d1, s1, o2, d2, s2)
+#define PORTABLE_PAIR_LEVEL_5(F, o1, d1, s1, o2, d2) PORTABLE_PAIR_REGISTERS_4(PORTABLE_PAIR_LEVEL_6, F, o1, d1, s1, o2, d2)
+#define PORTABLE_PAIR_LEVEL_4(F, o1, d1, s1, o2) PORTABLE_PAIR_REGISTERS_3(PORTABLE_PAIR_LEVEL_5, F, o1, d1, s1, o2)
+#define PORTABLE_PAIR_LEVEL_3(F, o1, d1, s1) PORTABLE_PAIR_OPERATORS_2(PORTABLE_PAIR_LEVEL_4, F, o1, d1, s1)
+#define PORTABLE_PAIR_LEVEL_2(F, o1, d1) PORTABLE_PAIR_REGISTERS_2(PORTABLE_PAIR_LEVEL_3, F, o1, d1)
+#define PORTABLE_PAIR_LEVEL_1(F, o1) PORTABLE_PAIR_REGISTERS_1(PORTABLE_PAIR_LEVEL_2, F, o1)
+#define PORTABLE_PAIRS(F) PORTABLE_PAIR_OPERATORS_1(PORTABLE_PAIR_LEVEL_1, F)
 
 // The handlers' labels are generated in exactly this order: operators by
 // number, then registers by variable number (W D S T A B C), then the source

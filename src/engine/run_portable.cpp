@@ -3,8 +3,16 @@
 // registers; each decoded operation jumps to a handler that names its
 // registers directly (A ^= W, W = load of [S], S += 4) and then jumps
 // straight to the next operation's handler, with no central switch (labels
-// as values, which GCC and Clang, every compiler of this project, have). The
-// end of the step either starts the next step or ends the block.
+// as values, which GCC and Clang, every compiler of this project, have).
+//
+// As the step image holds copies of the step code, the run holds up to 64
+// copies of the step's handlers back to back, closed by one end handler;
+// entering them later runs fewer copies, as the step image's entry table
+// does. For "4 B=B+S C=C^B" (W = [S] and S += 4 fused into one handler):
+//   [W=[S],S+=4] [B+=W] [C^=B] [W=[S],S+=4] [B+=W] [C^=B] ... [end]
+// A block of n steps enters for n mod 64 copies first, then runs all 64
+// copies as often as needed; the end handler counts the rounds and the
+// blocks, clears W and adds the strides between blocks.
 #include "engine/little_endian.h"
 #include "engine/portable_handlers.h"
 #include "engine/portable_step.h"
@@ -72,6 +80,21 @@ void RunGeneralOp(const PortableOp* p, uint32_t r[8], uintptr_t memoryBase) {
 #error "the portable engine jumps through labels as values (GCC, Clang)"
 #endif
 
+namespace {
+
+// One operation of the run: its handler's label, the operand it carries
+// (a constant, or a pointer advance's amount) and, for the general handler,
+// the decoded operation.
+struct ThreadedOp {
+    const void* handler;
+    uint32_t imm;
+    const PortableOp* op;
+};
+
+constexpr uint32_t kMaxUnrolledSteps = 64;
+
+}  // namespace
+
 // The handlers, generated for every operator and register.
 #define PORTABLE_REG_REG(op, d, s) \
     L_RR_##op##_##d##_##s : PORTABLE_APPLY_##op(d, s); NEXT_OP();
@@ -83,14 +106,22 @@ void RunGeneralOp(const PortableOp* p, uint32_t r[8], uintptr_t memoryBase) {
 #define PORTABLE_REG_MEM_FOR_DST(op, d) PORTABLE_POINTERS(PORTABLE_REG_MEM, op, d)
 #define PORTABLE_REG_MEM_FOR_OP(op, ...) PORTABLE_DESTINATIONS(PORTABLE_REG_MEM_FOR_DST, op)
 
+#define PORTABLE_REG_MEM_ADVANCE(op, d, p) \
+    L_RMA_##op##_##d##_##p : PORTABLE_APPLY_##op(d, LoadLittle32(MemoryAt(memoryBase, p))); p += ip->imm; NEXT_OP();
+#define PORTABLE_REG_MEM_ADVANCE_FOR_DST(op, d) PORTABLE_POINTERS(PORTABLE_REG_MEM_ADVANCE, op, d)
+#define PORTABLE_REG_MEM_ADVANCE_FOR_OP(op, ...) PORTABLE_DESTINATIONS(PORTABLE_REG_MEM_ADVANCE_FOR_DST, op)
+
 #define PORTABLE_REG_IMM(op, d) \
-    L_RI_##op##_##d : PORTABLE_APPLY_##op(d, ops[pc].imm); NEXT_OP();
+    L_RI_##op##_##d : PORTABLE_APPLY_##op(d, ip->imm); NEXT_OP();
 #define PORTABLE_REG_IMM_FOR_OP(op, ...) PORTABLE_DESTINATIONS(PORTABLE_REG_IMM, op)
 
 #define PORTABLE_NOT(unused, d) \
     L_NOT_##d : d = ~d; NEXT_OP();
 #define PORTABLE_ROTATE(unused, d) \
     L_ROT_##d : d = (d >> 16) | (d << 16); NEXT_OP();
+
+#define PORTABLE_PAIR(o1, d1, s1, o2, d2, s2) \
+    L_P_##o1##_##d1##_##s1##_##o2##_##d2##_##s2 : PORTABLE_APPLY_##o1(d1, s1); PORTABLE_APPLY_##o2(d2, s2); NEXT_OP();
 
 // The labels' addresses, in handler order (portable_handlers.h).
 #define PORTABLE_LABEL_RR(op, d, s) &&L_RR_##op##_##d##_##s,
@@ -99,74 +130,109 @@ void RunGeneralOp(const PortableOp* p, uint32_t r[8], uintptr_t memoryBase) {
 #define PORTABLE_LABEL_RM(op, d, p) &&L_RM_##op##_##d##_##p,
 #define PORTABLE_LABEL_RM_FOR_DST(op, d) PORTABLE_POINTERS(PORTABLE_LABEL_RM, op, d)
 #define PORTABLE_LABEL_RM_FOR_OP(op, ...) PORTABLE_DESTINATIONS(PORTABLE_LABEL_RM_FOR_DST, op)
+#define PORTABLE_LABEL_RMA(op, d, p) &&L_RMA_##op##_##d##_##p,
+#define PORTABLE_LABEL_RMA_FOR_DST(op, d) PORTABLE_POINTERS(PORTABLE_LABEL_RMA, op, d)
+#define PORTABLE_LABEL_RMA_FOR_OP(op, ...) PORTABLE_DESTINATIONS(PORTABLE_LABEL_RMA_FOR_DST, op)
 #define PORTABLE_LABEL_RI(op, d) &&L_RI_##op##_##d,
 #define PORTABLE_LABEL_RI_FOR_OP(op, ...) PORTABLE_DESTINATIONS(PORTABLE_LABEL_RI, op)
 #define PORTABLE_LABEL_NOT(unused, d) &&L_NOT_##d,
 #define PORTABLE_LABEL_ROT(unused, d) &&L_ROT_##d,
+#define PORTABLE_LABEL_PAIR(o1, d1, s1, o2, d2, s2) &&L_P_##o1##_##d1##_##s1##_##o2##_##d2##_##s2,
 
-void RunPortableSteps(const PortableStep* step, uint32_t registers[8], uint32_t steps, uintptr_t memoryBase) {
-    if (steps == 0) return;
-    const PortableOp* const ops = step->ops;
-    uint32_t W = registers[kVarW], D = registers[kVarD], S = registers[kVarS], T = registers[kVarT];
-    uint32_t A = registers[kVarA], B = registers[kVarB], C = registers[kVarC];
-    uint32_t stepsLeft = steps;
-    uint32_t pc = 0;
+// Runs `blocks` blocks of `steps` steps over registers r (indexed by
+// variable number). Each block but the first starts with the strides added
+// to S and D; every block starts with W = 0 when clearW is set.
+static void RunBlocks(const PortableStep* step, uint32_t r[8], uint32_t steps, uint32_t blocks, uint32_t strideS,
+                      uint32_t strideD, bool clearW, uintptr_t memoryBase) {
+    const uint32_t opCount = step->opCount;
+    // A step without operations changes nothing, however often it runs.
+    if (steps == 0 || blocks == 0 || opCount == 0) return;
 
     static const void* const kLabels[kHandlerCount] = {
         &&L_END,
         &&L_GENERAL,
         PORTABLE_OPERATORS(PORTABLE_LABEL_RR_FOR_OP)
         PORTABLE_OPERATORS(PORTABLE_LABEL_RM_FOR_OP)
+        PORTABLE_OPERATORS(PORTABLE_LABEL_RMA_FOR_OP)
         PORTABLE_OPERATORS(PORTABLE_LABEL_RI_FOR_OP)
         PORTABLE_DESTINATIONS(PORTABLE_LABEL_NOT, 0)
         PORTABLE_DESTINATIONS(PORTABLE_LABEL_ROT, 0)
+        PORTABLE_PAIRS(PORTABLE_LABEL_PAIR)
     };
-    // The step's handlers as label addresses, once per run: each handler
-    // ends in a jump through the next one.
-    const void* threaded[kMaxPortableOps + 1];
-    for (uint32_t i = 0; i <= step->opCount; i++) threaded[i] = kLabels[ops[i].handler];
-#define NEXT_OP() \
-    do { \
-        pc++; \
-        goto* threaded[pc]; \
-    } while (0)
-    goto* threaded[0];
+
+    // The copies of the step's handlers and the end handler behind them.
+    uint32_t copies = kMaxPortableOps / opCount;
+    if (copies > kMaxUnrolledSteps) copies = kMaxUnrolledSteps;
+    if (copies > steps) copies = steps;
+    ThreadedOp threaded[kMaxPortableOps + 1];
+    ThreadedOp* out = threaded;
+    for (uint32_t copy = 0; copy < copies; copy++) {
+        for (uint32_t i = 0; i < opCount; i++, out++) {
+            *out = ThreadedOp{kLabels[step->ops[i].handler], step->ops[i].imm, &step->ops[i]};
+        }
+    }
+    *out = ThreadedOp{&&L_END, 0, nullptr};
+    // A block enters for steps mod copies copies first (all of them when
+    // that is 0), then runs the whole copies `rounds` more times.
+    uint32_t first = steps % copies == 0 ? copies : steps % copies;
+    const ThreadedOp* const firstEntry = threaded + (copies - first) * opCount;
+    const uint32_t rounds = (steps - first) / copies;
+
+    uint32_t W = r[kVarW], D = r[kVarD], S = r[kVarS], T = r[kVarT];
+    uint32_t A = r[kVarA], B = r[kVarB], C = r[kVarC];
+    uint32_t blocksLeft = blocks;
+    uint32_t roundsLeft = rounds;
+    const ThreadedOp* ip = firstEntry;
+    if (clearW) W = 0;
+#define NEXT_OP() goto*(++ip)->handler
+    goto* ip->handler;
 
     PORTABLE_OPERATORS(PORTABLE_REG_REG_FOR_OP)
     PORTABLE_OPERATORS(PORTABLE_REG_MEM_FOR_OP)
+    PORTABLE_OPERATORS(PORTABLE_REG_MEM_ADVANCE_FOR_OP)
     PORTABLE_OPERATORS(PORTABLE_REG_IMM_FOR_OP)
     PORTABLE_DESTINATIONS(PORTABLE_NOT, 0)
     PORTABLE_DESTINATIONS(PORTABLE_ROTATE, 0)
+    PORTABLE_PAIRS(PORTABLE_PAIR)
 
 L_GENERAL: {
-    uint32_t r[8] = {0, W, D, S, T, A, B, C};
-    RunGeneralOp(&ops[pc], r, memoryBase);
-    W = r[kVarW], D = r[kVarD], S = r[kVarS], T = r[kVarT];
-    A = r[kVarA], B = r[kVarB], C = r[kVarC];
+    uint32_t g[8] = {0, W, D, S, T, A, B, C};
+    RunGeneralOp(ip->op, g, memoryBase);
+    W = g[kVarW], D = g[kVarD], S = g[kVarS], T = g[kVarT];
+    A = g[kVarA], B = g[kVarB], C = g[kVarC];
     NEXT_OP();
 }
 
 L_END:
-    if (--stepsLeft != 0) {
-        pc = 0;
-        goto* threaded[0];
+    if (roundsLeft != 0) {
+        roundsLeft--;
+        ip = threaded;
+        goto* ip->handler;
+    }
+    if (--blocksLeft != 0) {
+        // Between blocks, not after the last: S and D take their strides, T
+        // none, and the init code clears W.
+        S += strideS;
+        D += strideD;
+        if (clearW) W = 0;
+        roundsLeft = rounds;
+        ip = firstEntry;
+        goto* ip->handler;
     }
 #undef NEXT_OP
-    registers[kVarW] = W, registers[kVarD] = D, registers[kVarS] = S, registers[kVarT] = T;
-    registers[kVarA] = A, registers[kVarB] = B, registers[kVarC] = C;
+    r[kVarW] = W, r[kVarD] = D, r[kVarS] = S, r[kVarT] = T;
+    r[kVarA] = A, r[kVarB] = B, r[kVarC] = C;
+}
+
+void RunPortableSteps(const PortableStep* step, uint32_t registers[8], uint32_t steps, uintptr_t memoryBase) {
+    RunBlocks(step, registers, steps, 1, 0, 0, false, memoryBase);
 }
 
 int RunPortableStep(const PortableStep* step, RunParams* params, uintptr_t memoryBase) {
     if (params->blockCount == 0) return 1;
     uint32_t r[8] = {0, 0, params->varD, params->varS, params->varT, params->varA, params->varB, params->varC};
-    for (uint32_t blocksLeft = params->blockCount;;) {
-        r[kVarW] = 0;  // the init code, "W=0 ", opens every block
-        RunPortableSteps(step, r, params->stepsPerBlock, memoryBase);
-        if (--blocksLeft == 0) break;
-        // Between blocks, not after the last: S and D take their strides, T none.
-        r[kVarS] += params->strideS;
-        r[kVarD] += params->strideD;
-    }
+    RunBlocks(step, r, params->stepsPerBlock, params->blockCount, params->strideS, params->strideD, true,
+              memoryBase);
     params->varA = r[kVarA];
     params->varB = r[kVarB];
     params->varC = r[kVarC];

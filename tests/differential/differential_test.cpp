@@ -1,6 +1,8 @@
 // Native code against the record interpreter on random formulas: for every
 // formula that the builder accepts, the native run and the interpreter must
-// agree on A, B, C and every byte of the test memory.
+// agree on A, B, C and every byte of the test memory, and so must the
+// portable engine and the generated code (REVCHECK_ENGINE=portable makes the
+// portable engine the native run).
 //
 // The bounded run here is part of the normal tests. scripts/fuzz runs it for
 // longer through the environment:

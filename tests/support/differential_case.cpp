@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "compiler/compiler.h"
+#include "engine/engine_choice.h"
 #include "program/hash_program.h"
 #include "support/formula_generator.h"
 #include "support/low_memory.h"
@@ -19,6 +20,7 @@ namespace {
 // reach it in every build; it is placed once and kept.
 constexpr uint32_t kMemorySize = 64 * 1024;
 uint8_t* const nativeMemory = static_cast<uint8_t*>(AllocateLowMemory(kMemorySize));
+uint8_t nativeResultMemory[kMemorySize];  // the native run's memory, beside the other engine's
 uint8_t modelMemory[kMemorySize];
 uint8_t initialMemory[kMemorySize];
 CompileTrace trace;
@@ -141,7 +143,33 @@ bool RecordsReachBeyondS(const OpRecord* records, uint32_t count) {
 // Runs the case in the interpreter, then natively if every access stayed
 // inside the memory, and compares. 0 when the interpreter left the memory
 // (result->verdict is then kDifferentialOutOfBounds), else 1 with the verdict.
-int CompareRuns(HashProgram* program, const char* stepText, uint64_t dataSeed, const Case& c,
+// The other engine's run of the same case over the same memory, made again
+// from the initial content: it must give what the native run gave (its
+// memory is in nativeResultMemory). Differences are appended.
+void CompareOtherEngine(HashProgram* other, const Case& c, const RunParams& native, int nativeResult,
+                        std::string* differences) {
+    memcpy(nativeMemory, initialMemory, kMemorySize);
+    RunParams params = c.params;
+    int otherResult = RunHashProgram(other, &params);
+    if (otherResult != nativeResult) {
+        char line[80];
+        snprintf(line, sizeof line, "the other engine returned %d, the native run %d\n", otherResult, nativeResult);
+        *differences += line;
+    }
+    if (memcmp(&params, &native, sizeof params) != 0) {
+        Append(differences, "other engine A %08X B %08X C %08X\n", params.varA, params.varB, params.varC);
+        Append(differences, "native       A %08X B %08X C %08X\n", native.varA, native.varB, native.varC);
+    }
+    for (uint32_t i = 0; i < kMemorySize; i++) {
+        if (nativeMemory[i] != nativeResultMemory[i]) {
+            Append(differences, "the other engine's memory differs first at base+%u: %02X, native %02X\n", i,
+                   nativeMemory[i], nativeResultMemory[i]);
+            break;
+        }
+    }
+}
+
+int CompareRuns(HashProgram* program, HashProgram* other, const char* stepText, uint64_t dataSeed, const Case& c,
                 DifferentialResult* result) {
     memcpy(modelMemory, initialMemory, kMemorySize);
     InterpreterMemory model = {Base(), modelMemory, kMemorySize};
@@ -187,12 +215,23 @@ int CompareRuns(HashProgram* program, const char* stepText, uint64_t dataSeed, c
             break;
         }
     }
-    if (differences.empty()) {
-        result->verdict = kDifferentialAgreed;
+    if (!differences.empty()) {
+        result->verdict = kDifferentialDiverged;
+        result->detail = differences + DescribeCase(stepText, dataSeed, c);
         return 1;
     }
-    result->verdict = kDifferentialDiverged;
-    result->detail = differences + DescribeCase(stepText, dataSeed, c);
+    if (other != nullptr) {
+        memcpy(nativeResultMemory, nativeMemory, kMemorySize);
+        CompareOtherEngine(other, c, native, nativeResult, &differences);
+        if (!differences.empty()) {
+            result->verdict = kDifferentialEnginesDiffer;
+            const char* engines = program->portableStep ? "native: portable engine, other: jit\n"
+                                                        : "native: jit, other: portable engine\n";
+            result->detail = engines + differences + DescribeCase(stepText, dataSeed, c);
+            return 1;
+        }
+    }
+    result->verdict = kDifferentialAgreed;
     return 1;
 }
 
@@ -213,7 +252,19 @@ void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForm
     compileTrace = previousTrace;
     if (!ok) return;
     result->stepReach = program->stepReach;
+    // The same formula for the other engine, where the host runs both.
+    HashProgram* other = nullptr;
+    if (kHostRunsGeneratedCode) {
+        uint32_t otherEngine = program->portableStep != nullptr ? kBuildJit : kBuildPortable;
+        if (!BuildHashProgram(stepText, c.copies, otherEngine, &other)) {
+            result->verdict = kDifferentialEnginesDiffer;
+            result->detail = std::string("the other engine's build failed: \"") + stepText + "\"\n";
+            FreeHashProgram(program);
+            return;
+        }
+    }
     if (trace.truncated || trace.finalCount > kTraceCapacity) {
+        FreeHashProgram(other);
         FreeHashProgram(program);
         return;
     }
@@ -222,6 +273,7 @@ void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForm
         DrawParams(&random, memoryForms, false, &c);
         result->verdict = kDifferentialUnconfined;
         result->detail = "compiledReach admits only reads through S\n" + DescribeCase(stepText, dataSeed, c);
+        FreeHashProgram(other);
         FreeHashProgram(program);
         return;
     }
@@ -231,7 +283,8 @@ void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForm
         bool gentle = attempt > 0;
         DrawParams(&random, memoryForms, gentle, &c);
         FillMemory(&random, gentle);
-        if (CompareRuns(program, stepText, dataSeed, c, result)) break;
+        if (CompareRuns(program, other, stepText, dataSeed, c, result)) break;
     }
+    FreeHashProgram(other);
     FreeHashProgram(program);
 }

@@ -1,7 +1,9 @@
 // One differential case: a step formula built into a native hash program and
-// run over test memory, and its final records run by the record interpreter
-// over a copy of the same memory; A, B, C and every byte of memory must agree.
-// Shared by the differential test and the formula fuzz target.
+// run over test memory, its final records run by the record interpreter over
+// a copy of the same memory, and (where the host runs generated code) the
+// same formula built for the portable engine and run over another copy; A,
+// B, C and every byte of memory must agree. Shared by the differential test
+// and the formula fuzz target.
 #pragma once
 
 #include <stdint.h>
@@ -14,6 +16,7 @@ enum DifferentialVerdict {
     kDifferentialDiverged,         // they disagree: a fault of the compiler or the runner
     kDifferentialBadRecord,        // a final record has no meaning: a fault of the compiler
     kDifferentialUnconfined,       // the records reach memory that compiledReach does not admit
+    kDifferentialEnginesDiffer,    // the portable engine and the generated code disagree
 };
 
 struct DifferentialResult {

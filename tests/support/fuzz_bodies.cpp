@@ -22,7 +22,7 @@ uint64_t HashBytes(const uint8_t* data, size_t size) {
 
 bool IsFault(DifferentialVerdict verdict) {
     return verdict == kDifferentialDiverged || verdict == kDifferentialBadRecord ||
-           verdict == kDifferentialUnconfined;
+           verdict == kDifferentialUnconfined || verdict == kDifferentialEnginesDiffer;
 }
 
 }  // namespace
