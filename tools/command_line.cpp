@@ -4,7 +4,7 @@
 #include <string.h>
 
 const char kUsageText[] =
-    "usage: revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
+    "usage: revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
     "       revcheck compile [--json] FORMULA\n"
     "\n"
     "Computes what CheckRevision computes: the product version and stamp line of\n"
@@ -17,6 +17,9 @@ const char kUsageText[] =
     "  --host FILE   measure FILE as the host module file (default: this program)\n"
     "  --json        print one JSON object\n"
     "  --verbose     say on standard error which files were measured\n"
+    "  --engine E    run the step with the generated x86 code (jit) or the portable\n"
+    "                engine (portable); default: REVCHECK_ENGINE, else the best\n"
+    "                this computer runs (jit on x86)\n"
     "  --help        print this text\n"
     "  --version     print the version\n"
     "\n"
@@ -51,6 +54,13 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
                 out->json = 1;
             } else if (strcmp(arg, "--verbose") == 0 || strcmp(arg, "-v") == 0) {
                 out->verbose = 1;
+            } else if (strcmp(arg, "--engine") == 0 || strncmp(arg, "--engine=", 9) == 0) {
+                const char* name = arg[8] == '=' ? arg + 9 : (i + 1 < argc ? argv[++i] : nullptr);
+                if (name == nullptr) return Fail(error, errorSize, "%s needs jit or portable", arg);
+                if (!ParseEngineName(name, &out->engine))
+                    return Fail(error, errorSize, "unknown engine '%s' (jit or portable)", name);
+                if (out->engine == kEngineJit && !kHostRunsGeneratedCode)
+                    return Fail(error, errorSize, "%s", "this computer cannot run the generated x86 code");
             } else if (strcmp(arg, "--host") == 0) {
                 if (i + 1 >= argc) return Fail(error, errorSize, "%s needs a FILE", arg);
                 out->hostPath = argv[++i];

@@ -1,5 +1,5 @@
 // The tool's command line:
-//   revcheck [--host FILE] [--json] [--verbose] VERSION_FILE FILE2 FILE3 [FORMULA]
+//   revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] FORMULA
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
@@ -8,6 +8,8 @@
 
 #include <stddef.h>
 
+#include "engine/engine_choice.h"
+
 enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
@@ -15,6 +17,7 @@ struct ToolOptions {
     const char* hostPath;  // null: the tool's own executable is the host module file
     int json;
     int verbose;
+    EngineKind engine;  // kEngineBest: as REVCHECK_ENGINE says
     const char* arguments[4];  // the arguments after the options (and after "compile")
     int argumentCount;
 };

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "revcheck: %s (see revcheck --help)\n", error);
         return 2;
     }
+    ChooseEngine(options.engine);
     switch (options.command) {
         case kCommandHelp:
             fputs(kUsageText, stdout);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/engine_choice.h"
 #include "platform/faults.h"
 #include "revision_call.h"
 
@@ -72,6 +73,7 @@ TEST(Resources, FailedAllocationsGiveTheChecksumOrARefusal) {
 }
 
 TEST(Resources, ProtectionThatCannotChangeGivesNoWrongChecksum) {
+    if (ChosenEngine() == kEnginePortable) GTEST_SKIP() << "the portable engine changes no protection";
     int runFailures = 0;
     SweepFaults(kProtectPages, kCaseOne.c_str(), [&runFailures](const RevisionCall& call, uint32_t k) {
         if (call.result == 1) {

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "engine/engine_choice.h"
 #include "platform/faults.h"
 #include "support/revision_check.h"
 
@@ -112,6 +113,7 @@ TEST(FaultInjection, EveryPageAllocation) {
 }
 
 TEST(FaultInjection, EveryProtectionChange) {
+    if (ChosenEngine() == kEnginePortable) GTEST_SKIP() << "the portable engine changes no protection";
     for (const char* formula : kFormulas) InjectEveryFault(kProtectPages, formula);
 }
 

@@ -10,6 +10,8 @@
 
 namespace {
 
+// The images belong to the generated code: the programs here are built for
+// it (kBuildJit), whatever REVCHECK_ENGINE says.
 const char kAddXor[] = "4 B=B+S C=C^B";
 
 // The compiler's scratch buffers are allocated by the first compilation and
@@ -18,7 +20,7 @@ void AllocateScratchBuffers() { ASSERT_EQ(CompileFormula("W=0 "), 1); }
 
 TEST(Builder, AddXorWith256CopiesGivesTheImagesAndEntryTable) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 256, 0, &program), 1);
+    ASSERT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, &program), 1);
     ASSERT_NE(program, nullptr);
 
     const std::vector<uint8_t> init = {0xC7, 0xC0, 0x00, 0x00, 0x00, 0x00, 0xE9, 0x00, 0x00, 0x00, 0x00};
@@ -44,8 +46,9 @@ TEST(Builder, AddXorWith256CopiesGivesTheImagesAndEntryTable) {
 
 TEST(Builder, NewProgramFields) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 3, 0, &program), 1);
-    EXPECT_EQ(program->flags, 0u);
+    ASSERT_EQ(BuildHashProgram(kAddXor, 3, kBuildJit, &program), 1);
+    EXPECT_EQ(program->flags, kBuildJit);
+    EXPECT_EQ(program->portableStep, nullptr);
     EXPECT_EQ(program->cachedStepsPerBlock, 0xFFFFFFFFu);
     EXPECT_EQ(program->entry, nullptr);
     EXPECT_EQ(program->copies, 3u);
@@ -58,7 +61,8 @@ TEST(Builder, NewProgramFields) {
     EXPECT_EQ(program->stepImageSize, 3u * 12u + 5u);
     FreeHashProgram(program);
 
-    // The flags argument is kept as given, although no bit means anything.
+    // The flags argument is kept as given; bits other than the engine's mean
+    // nothing.
     ASSERT_EQ(BuildHashProgram(kAddXor, 1, 0x80000001u, &program), 1);
     EXPECT_EQ(program->flags, 0x80000001u);
     FreeHashProgram(program);
@@ -76,7 +80,7 @@ TEST(Builder, StepReachIsThatOfTheStepFormula) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         HashProgram* program = nullptr;
-        ASSERT_EQ(BuildHashProgram(c.formula, 4, 0, &program), 1);
+        ASSERT_EQ(BuildHashProgram(c.formula, 4, kBuildJit, &program), 1);
         EXPECT_NE(program->stepReach & c.reach, 0u);
         FreeHashProgram(program);
     }
@@ -86,8 +90,8 @@ TEST(Builder, LowerCaseLettersBuildTheSameImages) {
     char lower[] = "4 b=b+s c=c^b";
     HashProgram* upperProgram = nullptr;
     HashProgram* lowerProgram = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 256, 0, &upperProgram), 1);
-    ASSERT_EQ(BuildHashProgram(lower, 256, 0, &lowerProgram), 1);
+    ASSERT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, &upperProgram), 1);
+    ASSERT_EQ(BuildHashProgram(lower, 256, kBuildJit, &lowerProgram), 1);
     EXPECT_STREQ(lower, "4 b=b+s c=c^b");  // the caller's text stays as it was
     ASSERT_EQ(lowerProgram->initImageSize, upperProgram->initImageSize);
     ASSERT_EQ(lowerProgram->stepImageSize, upperProgram->stepImageSize);
@@ -99,7 +103,7 @@ TEST(Builder, LowerCaseLettersBuildTheSameImages) {
 
 TEST(Builder, StepCodeOfZeroBytesLeavesJustTheTailJump) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("A=A|0", 256, 0, &program), 1);
+    ASSERT_EQ(BuildHashProgram("A=A|0", 256, kBuildJit, &program), 1);
     EXPECT_EQ(program->stepImageSize, 5u);
     EXPECT_EQ(std::vector<uint8_t>(program->stepImage, program->stepImage + 5), kTailJump);
     for (uint32_t k = 0; k <= 256; k++) {
@@ -122,8 +126,8 @@ TEST(Builder, ProgramsRegisterAtTheFront) {
     HashProgram* before = programRegistry;
     HashProgram* first = nullptr;
     HashProgram* second = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 2, 0, &first), 1);
-    ASSERT_EQ(BuildHashProgram(kAddXor, 2, 0, &second), 1);
+    ASSERT_EQ(BuildHashProgram(kAddXor, 2, kBuildJit, &first), 1);
+    ASSERT_EQ(BuildHashProgram(kAddXor, 2, kBuildJit, &second), 1);
     EXPECT_EQ(programRegistry, second);
     EXPECT_EQ(second->nextProgram, first);
     EXPECT_EQ(first->nextProgram, before);
@@ -138,7 +142,7 @@ TEST(Builder, ReleasingCutsTheProgramOutOfTheRegistry) {
     HashProgram* before = programRegistry;
     HashProgram* p[4] = {};
     for (HashProgram*& program : p) {
-        ASSERT_EQ(BuildHashProgram(kAddXor, 2, 0, &program), 1);
+        ASSERT_EQ(BuildHashProgram(kAddXor, 2, kBuildJit, &program), 1);
     }
     // Registry: p3 -> p2 -> p1 -> p0 -> before.
 
@@ -196,21 +200,21 @@ TEST(Builder, RefusalsLeaveNothingBehind) {
         int32_t pagesBefore = platformFaults.livePages;
         HashProgram* registryBefore = programRegistry;
         HashProgram* program = sentinel;
-        EXPECT_EQ(BuildHashProgram(c.text, c.copies, 0, &program), 0);
+        EXPECT_EQ(BuildHashProgram(c.text, c.copies, kBuildJit, &program), 0);
         EXPECT_EQ(program, sentinel);
         EXPECT_EQ(programRegistry, registryBefore);
         EXPECT_EQ(platformFaults.livePages, pagesBefore);
     }
     int32_t pagesBefore = platformFaults.livePages;
     HashProgram* registryBefore = programRegistry;
-    EXPECT_EQ(BuildHashProgram(kAddXor, 256, 0, nullptr), 0);
+    EXPECT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, nullptr), 0);
     EXPECT_EQ(programRegistry, registryBefore);
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
 
     // 255 characters are the most a step formula may have, and they build.
     HashProgram* program = nullptr;
     ASSERT_EQ(longest.size(), 255u);
-    ASSERT_EQ(BuildHashProgram(longest.c_str(), 256, 0, &program), 1);
+    ASSERT_EQ(BuildHashProgram(longest.c_str(), 256, kBuildJit, &program), 1);
     EXPECT_EQ(program->stepImageSize, 3077u);
     FreeHashProgram(program);
 }
@@ -227,7 +231,7 @@ TEST(Builder, EachPlatformFaultFailsCleanly) {
     const uint32_t initCompileAllocations = platformFaults.calls[kAllocatePages];
     ResetFaults();
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 256, 0, &program), 1);
+    ASSERT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, &program), 1);
     const uint32_t allocations = platformFaults.calls[kAllocatePages];
     const uint32_t protections = platformFaults.calls[kProtectPages];
     FreeHashProgram(program);
@@ -246,7 +250,7 @@ TEST(Builder, EachPlatformFaultFailsCleanly) {
             ResetFaults();
             platformFaults.failAt[operation] = k;
             program = nullptr;
-            int built = BuildHashProgram(kAddXor, 256, 0, &program);
+            int built = BuildHashProgram(kAddXor, 256, kBuildJit, &program);
             ResetFaults();
             bool mustFail = operation == kProtectPages || k == recordCall || k == initImageCall ||
                             k == stepImageCall;

@@ -9,7 +9,7 @@ namespace {
 
 TEST(ImageProtection, ImagesAreReadExecuteAfterBuildAndAfterRuns) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 1024, 0, &program), 1);
+    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 1024, kBuildJit, &program), 1);
     ASSERT_GT(program->stepImageSize, 8192u);  // spans several pages
     EXPECT_EQ(PagesNotReadExecute(program->initImage, program->initImageSize), "");
     EXPECT_EQ(PagesNotReadExecute(program->stepImage, program->stepImageSize), "");

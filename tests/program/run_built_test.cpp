@@ -1,54 +1,67 @@
 // The block runner over programs from BuildHashProgram: the same cases as
-// over the hand-assembled code, and those that need the compiler's widths.
+// over the hand-assembled code, and those that need the compiler's widths,
+// for the generated code and for the portable engine alike.
 #include <gtest/gtest.h>
 
+#include "engine/engine_choice.h"
 #include "program_fixture.h"
 #include "run_cases.h"
 
 namespace {
 
+// A program for one engine: kBuildJit or kBuildPortable.
 struct BuiltProgram {
     HashProgram* program = nullptr;
-    explicit BuiltProgram(const char* formula, uint32_t copies = 256) {
-        if (!BuildHashProgram(formula, copies, 0, &program)) {
+    BuiltProgram(const char* formula, uint32_t engine, uint32_t copies = 256) {
+        if (!BuildHashProgram(formula, copies, engine, &program)) {
             program = nullptr;
         }
     }
     ~BuiltProgram() { FreeHashProgram(program); }
 };
 
-TEST(RunnerBuilt, CountingWordCasesThroughS) {
-    BuiltProgram built("4 B=B+S C=C^B");
+// Each case runs once per engine: the parameter is the build flag.
+class RunnerBuilt : public testing::TestWithParam<uint32_t> {
+protected:
+    void SetUp() override {
+        if (GetParam() == kBuildJit && !kHostRunsGeneratedCode) GTEST_SKIP() << "this host runs no generated code";
+    }
+};
+
+TEST_P(RunnerBuilt, CountingWordCasesThroughS) {
+    BuiltProgram built("4 B=B+S C=C^B", GetParam());
     ASSERT_NE(built.program, nullptr);
     ExpectCountingWordCases(built.program, kThroughS);
 }
 
-TEST(RunnerBuilt, CountingWordCasesThroughDWithStrideD) {
-    BuiltProgram built("4 B=B+D C=C^B");
+TEST_P(RunnerBuilt, CountingWordCasesThroughDWithStrideD) {
+    BuiltProgram built("4 B=B+D C=C^B", GetParam());
     ASSERT_NE(built.program, nullptr);
     ExpectCountingWordCases(built.program, kThroughD);
 }
 
-TEST(RunnerBuilt, WIsClearedAtTheStartOfEachBlock) {
-    BuiltProgram built("4 A=A+W W=S");
+TEST_P(RunnerBuilt, WIsClearedAtTheStartOfEachBlock) {
+    BuiltProgram built("4 A=A+W W=S", GetParam());
     ASSERT_NE(built.program, nullptr);
     ExpectWClearedEachBlock(built.program);
 }
 
-TEST(RunnerBuilt, OnlyABAndCOfTheParametersChange) {
-    BuiltProgram built("4 B=B+S C=C^B");
+TEST_P(RunnerBuilt, OnlyABAndCOfTheParametersChange) {
+    BuiltProgram built("4 B=B+S C=C^B", GetParam());
     ASSERT_NE(built.program, nullptr);
     ExpectOnlyABCChange(built.program);
 }
 
-TEST(RunnerBuilt, AimsTheTailJumpsOnlyWhenStepsPerBlockChanges) {
-    BuiltProgram built("4 B=B+S C=C^B");
+// The tail jumps belong to the generated code.
+TEST(RunnerBuiltJit, AimsTheTailJumpsOnlyWhenStepsPerBlockChanges) {
+    if (!kHostRunsGeneratedCode) GTEST_SKIP() << "this host runs no generated code";
+    BuiltProgram built("4 B=B+S C=C^B", kBuildJit);
     ASSERT_NE(built.program, nullptr);
     ExpectAimingOnlyOnChange(built.program);
 }
 
-TEST(RunnerBuilt, RefusesMoreStepsThanCopiesAndRunsNoBlockForCountZero) {
-    BuiltProgram built("4 B=B+S C=C^B", 8);
+TEST_P(RunnerBuilt, RefusesMoreStepsThanCopiesAndRunsNoBlockForCountZero) {
+    BuiltProgram built("4 B=B+S C=C^B", GetParam(), 8);
     ASSERT_NE(built.program, nullptr);
     ExpectRefusals(built.program);
 }
@@ -56,7 +69,7 @@ TEST(RunnerBuilt, RefusesMoreStepsThanCopiesAndRunsNoBlockForCountZero) {
 // A step reads as wide as its width: 256 one-byte steps cover 256 bytes, 256
 // two-byte steps 512. Marker bytes sit on both sides of each block's end, so
 // A (low byte or low half summed) shows exactly which bytes were read.
-TEST(RunnerBuilt, NarrowReadsCoverNarrowBlocks) {
+TEST_P(RunnerBuilt, NarrowReadsCoverNarrowBlocks) {
     LowVector<uint8_t> data(4096, 0);
     data[0] = 0x01;
     data[255] = 0x02;
@@ -78,7 +91,7 @@ TEST(RunnerBuilt, NarrowReadsCoverNarrowBlocks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.formula << ", blocks " << c.blocks);
-        BuiltProgram built(c.formula);
+        BuiltProgram built(c.formula, GetParam());
         ASSERT_NE(built.program, nullptr);
         RunParams params = MakeParams(256, c.blocks, data.data());
         params.varA = 0xABCD0000u;  // no sum carries into these bytes
@@ -89,8 +102,8 @@ TEST(RunnerBuilt, NarrowReadsCoverNarrowBlocks) {
 
 // A block of zeros but for the counts: A, B and C start at 0 (and the step
 // reads no memory, so D, S and T at 0 are never used). "+1" adds all ones.
-TEST(RunnerBuilt, ZeroBlockStartsABAndCAtZero) {
-    BuiltProgram built("4 A=A+B+C+1 B=B+1 C=C-1");
+TEST_P(RunnerBuilt, ZeroBlockStartsABAndCAtZero) {
+    BuiltProgram built("4 A=A+B+C+1 B=B+1 C=C-1", GetParam());
     ASSERT_NE(built.program, nullptr);
     RunParams params;
     memset(&params, 0, sizeof params);
@@ -101,5 +114,10 @@ TEST(RunnerBuilt, ZeroBlockStartsABAndCAtZero) {
     EXPECT_EQ(params.varB, 0u - 6u);
     EXPECT_EQ(params.varC, 6u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RunnerBuilt, testing::Values(kBuildJit, kBuildPortable),
+                         [](const testing::TestParamInfo<uint32_t>& engine) {
+                             return std::string(engine.param == kBuildJit ? "jit" : "portable");
+                         });
 
 }  // namespace
