@@ -9,10 +9,9 @@
 set(REVCHECK_LEFT_OUT "")
 if(NOT REVCHECK_RUNS_GENERATED_CODE)
   list(APPEND REVCHECK_LEFT_OUT
-    "program_tests|RunnerHandCode.*:RunnerBuilt.*:RunnerPlacement.*:RunnerAimFaults.*:ImageProtection.*:StubJump.*:Builder.*|they build or run x86 code images"
+    "program_tests|RunnerHandCode.*:RunnerPlacement.*:RunnerAimFaults.*:ImageProtection.*:StubJump.*:Builder.*|they build or run x86 code images"
     "platform_tests|Pages.ExecutableAfterTheSwitchAndWritableAgain:Pages.ReleasedCodePagesComeBackZeroFilledForTheSamePageCount|they run x86 code on the pages"
-    "entry_tests|Resources.ProtectionThatCannotChangeGivesNoWrongChecksum|it fails the code pages' protection change, which the portable engine never makes"
-    "faults_tests|FaultInjection.EveryProtectionChange|it fails the code pages' protection changes, which the portable engine never makes")
+    "wx_tests|WriteXorExecute.*|they check the page protections of code images")
 endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
   list(APPEND REVCHECK_LEFT_OUT
