@@ -6,6 +6,7 @@
 
 #include "bench_data.h"
 #include "compiler/compiler.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -24,16 +25,16 @@ std::string FormulaOfLength(uint32_t length) {
 
 static void compile_formula(benchmark::State& state) {
     std::string text = FormulaOfLength(static_cast<uint32_t>(state.range(0)));
-    if (!CompileFormula(text.c_str())) {
+    if (!CompileFormula(&testCompilation, text.c_str())) {
         state.SkipWithError("CompileFormula refused the formula");
         return;
     }
     for (auto _ : state) {
-        int compiled = CompileFormula(text.c_str());
+        int compiled = CompileFormula(&testCompilation, text.c_str());
         benchmark::DoNotOptimize(compiled);
     }
     state.counters["chars"] = static_cast<double>(text.size());
-    state.counters["code_bytes"] = codeSize;
+    state.counters["code_bytes"] = testCompilation.codeSize;
 }
 BENCHMARK(compile_formula)
     ->Arg(10)

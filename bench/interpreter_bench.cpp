@@ -10,12 +10,13 @@
 
 #include "compiler/compiler.h"
 #include "support/record_interpreter.h"
+#include "support/test_compilation.h"
 
 static void interpreter(benchmark::State& state) {
     static CompileTrace trace;
-    compileTrace = &trace;
-    int compiled = CompileFormula(kBenchStep);
-    compileTrace = nullptr;
+    testCompilation.trace = &trace;
+    int compiled = CompileFormula(&testCompilation, kBenchStep);
+    testCompilation.trace = nullptr;
     if (!compiled || trace.truncated) {
         state.SkipWithError("CompileFormula refused the formula");
         return;

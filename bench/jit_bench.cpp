@@ -8,6 +8,7 @@
 #include "bench_data.h"
 #include "program/hash_program.h"
 #include "program/run_params.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -16,7 +17,9 @@ namespace {
 HashProgram* BenchProgram(uint32_t engineFlag) {
     static HashProgram* programs[3] = {};
     HashProgram** program = &programs[engineFlag];
-    if (!*program && !BuildHashProgram(kBenchStep, 256, engineFlag, program)) *program = nullptr;
+    if (!*program && !BuildHashProgram(&testCompilation, &testRegistry, kBenchStep, 256, engineFlag, program)) {
+        *program = nullptr;
+    }
     return *program;
 }
 

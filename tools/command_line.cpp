@@ -1,11 +1,13 @@
 #include "command_line.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 const char kUsageText[] =
     "usage: revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
     "       revcheck compile [--json] FORMULA\n"
+    "       revcheck batch [--jobs N] < REQUESTS\n"
     "\n"
     "Computes what CheckRevision computes: the product version and stamp line of\n"
     "VERSION_FILE, and the checksum of the step formula run over the host module\n"
@@ -27,17 +29,33 @@ const char kUsageText[] =
     "after the rewriting passes, its machine code, and whether CheckRevision would\n"
     "refuse it.\n"
     "\n"
-    "Exit status: 0 measured; 1 the formula was refused or did not compile;\n"
-    "2 bad usage.\n";
+    "batch reads one JSON object a line on standard input,\n"
+    "  {\"formula\": ..., \"host\": ..., \"file2\": ..., \"file3\": ..., \"version\": ...}\n"
+    "(\"version\" optional, any \"id\" echoed back), and writes one line for each, in\n"
+    "input order, holding what --json holds. --jobs N measures N lines at once.\n"
+    "\n"
+    "Exit status: 0 measured; 1 the formula was refused or did not compile, or\n"
+    "a file could not be read whole; 2 bad usage. batch exits 0 when it read\n"
+    "every line, whatever the lines' statuses.\n";
 
 static int Fail(char* error, size_t errorSize, const char* format, const char* detail) {
     snprintf(error, errorSize, format, detail);
     return 0;
 }
 
+// 1 to 256 lines at once.
+static int ParseJobs(const char* text, int* jobs) {
+    char* end = nullptr;
+    long value = strtol(text, &end, 10);
+    if (end == text || *end != 0 || value < 1 || value > 256) return 0;
+    *jobs = int(value);
+    return 1;
+}
+
 int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_t errorSize) {
     memset(out, 0, sizeof *out);
     out->command = kCommandMeasure;
+    out->jobs = 1;
     int optionsEnded = 0;
     int sawCommandWord = 0;
     int sawHelp = 0, sawVersion = 0;
@@ -66,6 +84,9 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
                 out->hostPath = argv[++i];
             } else if (strncmp(arg, "--host=", 7) == 0) {
                 out->hostPath = arg + 7;
+            } else if (strcmp(arg, "--jobs") == 0 || strcmp(arg, "-j") == 0) {
+                if (i + 1 >= argc) return Fail(error, errorSize, "%s needs a number", arg);
+                if (!ParseJobs(argv[++i], &out->jobs)) return Fail(error, errorSize, "bad --jobs '%s'", argv[i]);
             } else {
                 return Fail(error, errorSize, "unknown option '%s'", arg);
             }
@@ -75,6 +96,11 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
         if (!sawCommandWord && out->argumentCount == 0 && strcmp(arg, "compile") == 0) {
             sawCommandWord = 1;
             out->command = kCommandCompile;
+            continue;
+        }
+        if (!sawCommandWord && out->argumentCount == 0 && strcmp(arg, "batch") == 0) {
+            sawCommandWord = 1;
+            out->command = kCommandBatch;
             continue;
         }
         if (out->argumentCount == 4)
@@ -89,6 +115,13 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
     }
     if (sawVersion) {
         out->command = kCommandVersion;
+        return 1;
+    }
+    if (out->jobs != 1 && out->command != kCommandBatch) return Fail(error, errorSize, "%s", "--jobs is for batch");
+    if (out->command == kCommandBatch) {
+        if (out->hostPath || out->verbose || out->json)
+            return Fail(error, errorSize, "%s", "batch takes only --jobs (each line names its files)");
+        if (out->argumentCount != 0) return Fail(error, errorSize, "%s", "batch reads its requests from standard input");
         return 1;
     }
     if (out->command == kCommandCompile) {

@@ -1,6 +1,7 @@
 // The tool's command line:
 //   revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] FORMULA
+//   revcheck batch [--jobs N]
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
 // begins with "-" is read as a file or formula.
@@ -10,7 +11,7 @@
 
 #include "engine/engine_choice.h"
 
-enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandHelp, kCommandVersion };
+enum ToolCommand { kCommandMeasure, kCommandCompile, kCommandBatch, kCommandHelp, kCommandVersion };
 
 struct ToolOptions {
     ToolCommand command;
@@ -18,6 +19,7 @@ struct ToolOptions {
     int json;
     int verbose;
     EngineKind engine;  // kEngineBest: as REVCHECK_ENGINE says
+    int jobs;  // batch: lines measured at once (1 unless --jobs N)
     const char* arguments[4];  // the arguments after the options (and after "compile")
     int argumentCount;
 };

@@ -65,6 +65,10 @@ int RunCompileCommand(const ToolOptions* options) {
         json += ",\"final\":" + JsonArray(finalRecords);
         json += std::string(",\"refused\":") + (analysis.refused ? "true" : "false");
         json += ",\"reason\":" + JsonString(analysis.reason);
+        // Where compilation failed: the 0-based character of the step
+        // formula, or -1 when no single character is to blame.
+        if (!analysis.compiled && !analysis.tooLong)
+            json += ",\"position\":" + std::to_string(analysis.failure.position);
         if (CanDisassemble()) json += ",\"disassembly\":" + JsonArray(disassembly);
         json += "}";
         printf("%s\n", json.c_str());

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "entry/entry.h"
 #include "hex_text.h"
+#include "measure_request.h"
 #include "platform/platform.h"
 #include "step_analysis.h"
 
@@ -18,21 +18,6 @@ static void PrintText(uint32_t version, const char* stamp, uint32_t checksum) {
     printf("checksum  %s\n", HexWord(checksum).c_str());
 }
 
-// {"result":1,"version":"0x02000B2C","stamp":"one.dll 12/31/99 23:59:58 1500",
-//  "checksum":"0x44202C3E","a":"0xAC277C24","b":"0x79BE524B","c":"0x44202C3E"}
-static void PrintJson(int result, uint32_t version, const char* stamp, uint32_t checksum,
-                      const RevisionReport* report) {
-    std::string json = "{\"result\":" + std::to_string(result);
-    json += ",\"version\":\"" + HexWord(version) + "\"";
-    json += ",\"stamp\":" + JsonString(stamp);
-    json += ",\"checksum\":\"" + HexWord(checksum) + "\"";
-    json += ",\"a\":\"" + HexWord(report->a) + "\"";
-    json += ",\"b\":\"" + HexWord(report->b) + "\"";
-    json += ",\"c\":\"" + HexWord(report->c) + "\"";
-    json += "}";
-    printf("%s\n", json.c_str());
-}
-
 // For --verbose: what became of each file, on standard error. Only whole
 // 1024-byte blocks are run, so a shorter file is opened but adds nothing.
 static const char* FileState(const char* path, int mapped) {
@@ -43,53 +28,70 @@ static const char* FileState(const char* path, int mapped) {
     return "measured";
 }
 
-static void PrintFilesMeasured(const char* hostPath, const ToolOptions* options,
-                               const RevisionReport* report) {
+static void PrintFilesMeasured(const MeasureRequest* request, uint32_t measured) {
     const char* labels[3] = {"host", "file2", "file3"};
-    const char* paths[3] = {hostPath, options->arguments[1], options->arguments[2]};
     for (int i = 0; i < 3; i++) {
-        const char* state = FileState(paths[i], (report->filesMeasured >> i) & 1);
-        fprintf(stderr, "%-9s %s: %s\n", labels[i], paths[i][0] ? paths[i] : "(no path)", state);
+        const char* path = request->files[i];
+        const char* state = FileState(path, (measured >> i) & 1);
+        fprintf(stderr, "%-9s %s: %s\n", labels[i], path[0] ? path : "(no path)", state);
     }
 }
 
-// The one line that says why CheckRevision returned 0.
-static std::string RefusalMessage(const char* formula, RevisionOutcome outcome) {
-    if (outcome == kRevisionTooLong) return "the step formula is longer than 255 characters";
-    if (outcome == kRevisionUnconfined) {
-        StepAnalysis analysis;
-        AnalyseFormula(formula, nullptr, &analysis);
-        if (analysis.refused && analysis.compiled) return std::string("formula refused: ") + analysis.reason;
-        return "formula refused: it could touch memory other than the files' data";
+// The one line that says why the result is 0.
+static std::string FailureMessage(const char* formula, const MeasureOutcome* outcome) {
+    switch (outcome->status) {
+        case REVCHECK_TOO_LONG:
+            return "the step formula is longer than 255 characters";
+        case REVCHECK_UNCONFINED: {
+            StepAnalysis analysis;
+            AnalyseFormula(formula, nullptr, &analysis);
+            if (analysis.refused && analysis.compiled) return std::string("formula refused: ") + analysis.reason;
+            return "formula refused: it could touch memory other than the files' data";
+        }
+        case REVCHECK_NOT_COMPILED:
+            return std::string("the step formula did not compile: ") + outcome->message +
+                   " (revcheck compile FORMULA shows it)";
+        case REVCHECK_FILE_UNREADABLE:
+            return "a file opened but could not be read whole: no checksum";
     }
-    return "the step formula did not compile (revcheck compile FORMULA shows it)";
+    return std::string(revcheck_status_name(outcome->status)) + ": " + outcome->message;
 }
 
 int RunMeasureCommand(const ToolOptions* options) {
     const char* formula = options->argumentCount == 4 ? options->arguments[3] : nullptr;
-    uint32_t version = 0, checksum = 0;
-    char stamp[kStampCapacity] = {0};
-    RevisionReport report = {};
-    int result = CheckRevisionWithHost(options->hostPath, options->arguments[0], options->arguments[1],
-                                       options->arguments[2], formula, &version, &checksum, stamp, &report);
+    // Without --host the host module file is this program's own executable,
+    // as it is for a program that calls CheckRevision.
+    char ownPath[4096] = {0};
+    const char* host = options->hostPath;
+    if (host == nullptr) {
+        GetHostModulePath(ownPath, sizeof ownPath);
+        host = ownPath;
+    }
+    MeasureRequest request = {formula, options->arguments[0], {host, options->arguments[1], options->arguments[2]}};
+
+    revcheck_formula* compiled = nullptr;
+    revcheck_error error = {};
+    revcheck_compile(formula, &compiled, &error);
+    MeasureOutcome outcome;
+    MeasureRequestWith(compiled, &error, &request, &outcome);
+    revcheck_free(compiled);
 
     if (options->verbose) {
-        if (result) {
-            char ownPath[260] = {0};
-            if (!options->hostPath) GetHostModulePath(ownPath, sizeof ownPath);
-            PrintFilesMeasured(options->hostPath ? options->hostPath : ownPath, options, &report);
-        } else {
+        if (compiled != nullptr)
+            PrintFilesMeasured(&request, outcome.measured.measured);
+        else
             fprintf(stderr, "no file was measured: the formula was refused\n");
-        }
     }
-    if (options->json)
-        PrintJson(result, version, stamp, checksum, &report);
-    else
-        PrintText(version, stamp, checksum);
+    if (options->json) {
+        Json json;
+        AddMeasureOutcomeJson(&request, &outcome, &json);
+        printf("%s\n", DumpJsonLine(json).c_str());
+    } else
+        PrintText(outcome.version, outcome.stamp, outcome.result ? outcome.measured.checksum : 0);
     fflush(stdout);
 
-    if (!result) {
-        fprintf(stderr, "revcheck: %s\n", RefusalMessage(formula, report.outcome).c_str());
+    if (!outcome.result) {
+        fprintf(stderr, "revcheck: %s\n", FailureMessage(formula, &outcome).c_str());
         return 1;
     }
     return 0;

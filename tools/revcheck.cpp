@@ -2,6 +2,7 @@
 // files as CheckRevision does, and shows what a formula compiles to.
 #include <stdio.h>
 
+#include "batch_command.h"
 #include "command_line.h"
 #include "compile_command.h"
 #include "measure_command.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
             return 0;
         case kCommandCompile:
             return RunCompileCommand(&options);
+        case kCommandBatch:
+            return RunBatchCommand(&options);
         case kCommandMeasure:
             break;
     }

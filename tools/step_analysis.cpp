@@ -1,5 +1,6 @@
 #include "step_analysis.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include "entry/measure.h"
@@ -10,11 +11,11 @@ static const char kInitFormula[] = "W=0 ";
 
 // Compiles text and copies its code out of the scratch buffer, which the next
 // compilation overwrites.
-static int CompileAndCopy(const char* text, uint8_t* code, uint32_t* codeSizeOut) {
+static int CompileAndCopy(Compilation* compilation, const char* text, uint8_t* code, uint32_t* codeSizeOut) {
     *codeSizeOut = 0;
-    if (!CompileFormula(text)) return 0;
-    memcpy(code, codeScratchBuffer, codeSize);
-    *codeSizeOut = codeSize;
+    if (!CompileFormula(compilation, text)) return 0;
+    memcpy(code, compilation->codeScratchBuffer, compilation->codeSize);
+    *codeSizeOut = compilation->codeSize;
     return 1;
 }
 
@@ -45,18 +46,22 @@ int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) 
     for (char* p = out->step; *p; p++)
         if (*p >= 'a' && *p <= 'z') *p = (char)(*p - 'a' + 'A');
 
-    CompileAndCopy(kInitFormula, out->initCode, &out->initCodeSize);
+    Compilation compilation = {};
+    CompileAndCopy(&compilation, kInitFormula, out->initCode, &out->initCodeSize);
 
     if (trace) memset(trace, 0, sizeof *trace);
-    compileTrace = trace;
-    out->compiled = CompileAndCopy(out->step, out->code, &out->codeSize);
-    compileTrace = nullptr;
+    compilation.trace = trace;
+    out->compiled = CompileAndCopy(&compilation, out->step, out->code, &out->codeSize);
+    out->failure = compilation.failure;
+    out->reach = compilation.reach;
+    ReleaseCompilation(&compilation);
     if (!out->compiled) {
         out->refused = 1;
-        out->reason = "the step formula did not compile";
+        snprintf(out->reasonText, sizeof out->reasonText, "the step formula did not compile: %s",
+                 out->failure.message);
+        out->reason = out->reasonText;
         return 0;
     }
-    out->reach = compiledReach;
     if (!IsConfinedToView(out->step, out->reach)) {
         out->refused = 1;
         out->reason = DescribeConfinementFault(out->step, out->reach);

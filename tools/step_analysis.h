@@ -14,9 +14,11 @@ struct StepAnalysis {
     char step[kStepFormulaCapacity];  // upper-cased, as the builder compiles it
     int tooLong;                      // the step formula has more than 255 characters
     int compiled;                     // CompileFormula accepted the step
-    uint32_t reach;                   // compiledReach of the step code (kReach* bits)
+    CompileFailure failure;           // why it did not, and where
+    uint32_t reach;                   // what the step code reaches (kReach* bits)
     int refused;                      // CheckRevision would return 0
     const char* reason;               // why it is refused; "" when it is not
+    char reasonText[200];             // where reason points when it is made for this formula
     uint8_t code[kScratchBufferSize];
     uint32_t codeSize;
     uint8_t initCode[kScratchBufferSize];

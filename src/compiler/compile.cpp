@@ -1,17 +1,29 @@
 // CompileFormula: the compiler's pipeline, one step after another. The record
 // list lives only within one call: it is released before parsing and again
 // before every return.
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
 #include "compiler/compiler.h"
 #include "compiler/parse.h"
+#include "platform/platform.h"
 
-CompileTrace* compileTrace = nullptr;
-uint32_t compiledReach = 0;
+int FailAt(CompileFailure* failure, int32_t position, const char* format, ...) {
+    if (failure == nullptr) return 0;
+    failure->position = position;
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(failure->message, sizeof failure->message, format, arguments);
+    va_end(arguments);
+    return 0;
+}
 
-static void CopyListToTrace(OpRecord* out, uint32_t* count) {
+static void CopyListToTrace(const RecordList* list, CompileTrace* trace, OpRecord* out, uint32_t* count) {
     uint32_t n = 0;
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+    for (const OpRecord* r = list->head; r != nullptr; r = r->next) {
         if (n == kTraceCapacity) {
-            compileTrace->truncated = 1;
+            trace->truncated = 1;
             break;
         }
         out[n] = *r;
@@ -43,9 +55,9 @@ static uint32_t ReachOfOperand(Operand o) {
 // What memory the code of the list reaches: the data word at S, memory
 // through any other variable, indexed memory, and stores. A pointer advance
 // names the register of its pointer, not its memory, and reaches nothing.
-static uint32_t ReachOfList() {
+static uint32_t ReachOfList(const RecordList* list) {
     uint32_t reach = 0;
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+    for (const OpRecord* r = list->head; r != nullptr; r = r->next) {
         reach |= ReachOfOperand(r->dst) | ReachOfOperand(r->src);
         if (IsMemory(r->dst)) {
             reach |= kReachStores;
@@ -54,59 +66,82 @@ static uint32_t ReachOfList() {
     return reach;
 }
 
-static int FailCompilation() {
-    FreeOpList();
+// A record that could not be allocated is the memory's fault, not the
+// formula's, whatever the failing step said.
+static int FailCompilation(Compilation* c) {
+    if (c->records.allocationFailed) {
+        c->failure.outOfMemory = 1;
+        FailAt(&c->failure, -1, "no memory for the instruction records");
+    }
+    FreeOpList(&c->records);
     return 0;
 }
 
-int CompileFormula(const char* text) {
-    if (compileTrace != nullptr) {
-        compileTrace->parsedCount = 0;
-        compileTrace->finalCount = 0;
-        compileTrace->truncated = 0;
+void ReleaseCompilation(Compilation* compilation) {
+    FreeOpList(&compilation->records);
+    ReleasePages(compilation->codeScratchBuffer, kScratchBufferSize);
+    ReleasePages(compilation->tailScratchBuffer, kScratchBufferSize);
+    compilation->codeScratchBuffer = nullptr;
+    compilation->tailScratchBuffer = nullptr;
+    compilation->codeSize = 0;
+    compilation->tailSize = 0;
+}
+
+int CompileFormula(Compilation* compilation, const char* text) {
+    Compilation* c = compilation;
+    CompileTrace* trace = c->trace;
+    memset(&c->failure, 0, sizeof c->failure);
+    c->failure.position = -1;
+    c->records.allocationFailed = 0;
+    if (trace != nullptr) {
+        trace->parsedCount = 0;
+        trace->finalCount = 0;
+        trace->truncated = 0;
     }
     if (text == nullptr) {
-        return 0;
+        return FailAt(&c->failure, -1, "no step formula");
     }
     if (text[0] == 0 || text[1] == 0 || text[2] == 0) {
-        return FailCompilation();
+        FailAt(&c->failure, -1, "a step formula has at least 3 characters");
+        return FailCompilation(c);
     }
 
     uint8_t classes[kVariableCount];
     ClassifyVariables(text, classes);
 
-    FreeOpList();
-    opCreationCount = 0;
-    if (!ParseFormula(text, classes)) {
-        return FailCompilation();
+    FreeOpList(&c->records);
+    c->records.nextCreation = 0;
+    if (!ParseFormula(&c->records, text, classes, &c->failure)) {
+        return FailCompilation(c);
     }
-    if (opList == nullptr) {
-        return 0;
+    if (c->records.head == nullptr) {
+        return FailAt(&c->failure, -1, "the step formula has no statement");
     }
-    if (compileTrace != nullptr) {
-        CopyListToTrace(compileTrace->parsed, &compileTrace->parsedCount);
+    if (trace != nullptr) {
+        CopyListToTrace(&c->records, trace, trace->parsed, &trace->parsedCount);
     }
 
-    if (!AddPointerAdvances()) {
-        return FailCompilation();
+    if (!AddPointerAdvances(&c->records)) {
+        return FailCompilation(c);
     }
-    if (!RewriteUpperBytes()) {
-        return FailCompilation();
+    if (!RewriteUpperBytes(&c->records)) {
+        FailAt(&c->failure, -1, "byte 3 or 4 of a register meets another part of it, or an address through it");
+        return FailCompilation(c);
     }
-    CancelRotations();
-    FoldConstants();
-    ReorderDependentRecords();
-    if (compileTrace != nullptr) {
-        CopyListToTrace(compileTrace->final, &compileTrace->finalCount);
+    CancelRotations(&c->records);
+    FoldConstants(&c->records);
+    ReorderDependentRecords(&c->records);
+    if (trace != nullptr) {
+        CopyListToTrace(&c->records, trace, trace->final, &trace->finalCount);
     }
 
     // The constant pass may leave no record at all ("A=A|0"): that is empty
     // code, which is valid.
-    uint32_t reach = ReachOfList();
-    if (!EncodeOpList()) {
-        return FailCompilation();
+    uint32_t reach = ReachOfList(&c->records);
+    if (!EncodeOpList(c)) {
+        return FailCompilation(c);
     }
-    compiledReach = reach;
-    FreeOpList();
+    c->reach = reach;
+    FreeOpList(&c->records);
     return 1;
 }

@@ -53,13 +53,13 @@ Fold FoldRecord(OpRecord* r) {
 }  // namespace
 
 // One walk in list order; removed records are released at once.
-void FoldConstants() {
+void FoldConstants(RecordList* list) {
     OpRecord* previous = nullptr;
-    OpRecord* r = opList;
+    OpRecord* r = list->head;
     while (r != nullptr) {
         if (FoldRecord(r) == kRemove) {
-            ReleaseOpRecord(UnlinkAfter(previous));
-            r = previous != nullptr ? previous->next : opList;
+            ReleaseOpRecord(UnlinkAfter(list, previous));
+            r = previous != nullptr ? previous->next : list->head;
             continue;
         }
         previous = r;

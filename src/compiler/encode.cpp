@@ -14,13 +14,9 @@
 // immediates: no stack, no call, no relative reference, so a copy placed at
 // any address does the same thing.
 #include "compiler/compiler.h"
+#include "compiler/describe.h"
 #include "compiler/registers.h"
 #include "platform/platform.h"
-
-uint8_t* codeScratchBuffer = nullptr;
-uint32_t codeSize = 0;
-uint8_t* tailScratchBuffer = nullptr;
-uint32_t tailSize = 0;
 
 namespace {
 
@@ -239,27 +235,37 @@ uint8_t* EncodeJumpTail(uint8_t* out) {
 // the tail jump into the tail scratch buffer. 0, with the sizes unchanged,
 // when a record has no instruction, the code would not fit the buffer, or a
 // buffer cannot be allocated. An empty list is valid: code size 0.
-int EncodeOpList() {
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
-        if (!IsEncodable(r)) return 0;
+int EncodeOpList(Compilation* compilation) {
+    Compilation* c = compilation;
+    for (const OpRecord* r = c->records.head; r != nullptr; r = r->next) {
+        if (!IsEncodable(r)) {
+            char line[96];
+            DescribeOpRecord(r, line, sizeof line);
+            return FailAt(&c->failure, -1, "the operation %s has no x86 instruction", line);
+        }
     }
 
-    EnsureScratchBuffer(&codeScratchBuffer);
-    EnsureScratchBuffer(&tailScratchBuffer);
-    if (codeScratchBuffer == nullptr || tailScratchBuffer == nullptr) return 0;
+    EnsureScratchBuffer(&c->codeScratchBuffer);
+    EnsureScratchBuffer(&c->tailScratchBuffer);
+    if (c->codeScratchBuffer == nullptr || c->tailScratchBuffer == nullptr) {
+        c->failure.outOfMemory = 1;
+        return FailAt(&c->failure, -1, "no memory for the scratch buffers");
+    }
 
     // Each instruction is built aside and copied only when it fits whole, so
     // nothing is ever written past the buffer.
     uint32_t written = 0;
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+    for (const OpRecord* r = c->records.head; r != nullptr; r = r->next) {
         uint8_t instruction[kMaxInstructionSize];
         const uint32_t length = (uint32_t)(EncodeOp(instruction, r) - instruction);
-        if (length > kScratchBufferSize - written) return 0;
-        for (uint32_t i = 0; i < length; i++) codeScratchBuffer[written + i] = instruction[i];
+        if (length > kScratchBufferSize - written) {
+            return FailAt(&c->failure, -1, "the step code is longer than %u bytes", kScratchBufferSize);
+        }
+        for (uint32_t i = 0; i < length; i++) c->codeScratchBuffer[written + i] = instruction[i];
         written += length;
     }
-    codeSize = written;
+    c->codeSize = written;
 
-    tailSize = (uint32_t)(EncodeJumpTail(tailScratchBuffer) - tailScratchBuffer);
+    c->tailSize = (uint32_t)(EncodeJumpTail(c->tailScratchBuffer) - c->tailScratchBuffer);
     return 1;
 }

@@ -7,9 +7,6 @@
 const char kVariableLetters[] = " WDSTABC01";
 const char kOperatorCharacters[] = "=&|^+-~@";
 
-OpRecord* opList = nullptr;
-uint32_t opCreationCount = 0;
-
 // Every record is a page of its own, released on its own.
 static const uint32_t kRecordPageSize = 4096;
 
@@ -26,14 +23,16 @@ static_assert(kRecordColours * kCacheLineSize <= kRecordPageSize &&
                   sizeof(OpRecord) <= kCacheLineSize,
               "every offset leaves the record inside its page");
 
-OpRecord* NewOpRecord() {
+OpRecord* NewOpRecord(RecordList* list) {
     uint8_t* page = static_cast<uint8_t*>(AllocatePages(kRecordPageSize));
     if (page == nullptr) {
+        list->allocationFailed = 1;
         return nullptr;
     }
-    OpRecord* record = reinterpret_cast<OpRecord*>(page + (opCreationCount % kRecordColours) * kCacheLineSize);
+    OpRecord* record =
+        reinterpret_cast<OpRecord*>(page + (list->nextCreation % kRecordColours) * kCacheLineSize);
     // The page comes zero-filled: operands empty, next null.
-    record->creation = opCreationCount++;
+    record->creation = list->nextCreation++;
     return record;
 }
 
@@ -43,17 +42,17 @@ void ReleaseOpRecord(OpRecord* record) {
     ReleasePages(reinterpret_cast<void*>(page), kRecordPageSize);
 }
 
-void FreeOpList() {
-    while (opList != nullptr) {
-        OpRecord* record = opList;
-        opList = record->next;
+void FreeOpList(RecordList* list) {
+    while (list->head != nullptr) {
+        OpRecord* record = list->head;
+        list->head = record->next;
         ReleaseOpRecord(record);
     }
 }
 
 // Links a record at the tail: the list is walked from the head each time.
-static void LinkAtTail(OpRecord* record) {
-    OpRecord** slot = &opList;
+static void LinkAtTail(RecordList* list, OpRecord* record) {
+    OpRecord** slot = &list->head;
     while (*slot != nullptr) {
         slot = &(*slot)->next;
     }
@@ -89,7 +88,7 @@ static uint32_t OperatorNumber(char opChar) {
 // 4. Split: when neither source is the destination, the left one is first
 //    moved into it: "A=B+C" gives A = B, then A += C.
 // 5. The record: src is right when there is one, else left.
-int AppendOp(int32_t size, Operand dst, Operand left, Operand right, char opChar) {
+int AppendOp(RecordList* list, int32_t size, Operand dst, Operand left, Operand right, char opChar) {
     int32_t width = (dst.part != 0 || left.part != 0 || right.part != 0) ? 1 : size;
 
     if (width == 1) {
@@ -119,13 +118,13 @@ int AppendOp(int32_t size, Operand dst, Operand left, Operand right, char opChar
     }
 
     if (right.var != 0 && opChar != 0 && left != dst && right != dst) {
-        if (!AppendOp(width, dst, left, kEmptyOperand, 0)) {
+        if (!AppendOp(list, width, dst, left, kEmptyOperand, 0)) {
             return 0;
         }
         left = dst;
     }
 
-    OpRecord* record = NewOpRecord();
+    OpRecord* record = NewOpRecord(list);
     if (record == nullptr) {
         return 0;
     }
@@ -134,6 +133,6 @@ int AppendOp(int32_t size, Operand dst, Operand left, Operand right, char opChar
     record->op = OperatorNumber(opChar);
     record->size = width;
     record->next = nullptr;
-    LinkAtTail(record);
+    LinkAtTail(list, record);
     return 1;
 }

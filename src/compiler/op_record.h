@@ -1,6 +1,6 @@
 // The compiler's intermediate form: a list of two-address instruction
 // records on the formula's registers, memory reached through them, and the
-// two constants. One global list, empty between compilations.
+// two constants. Each compilation owns its list, empty between compilations.
 #pragma once
 
 #include <stddef.h>
@@ -62,8 +62,12 @@ static_assert(offsetof(OpRecord, dst) == 0 && offsetof(OpRecord, src) == 4 &&
                   offsetof(OpRecord, next) == 16,
               "OpRecord keeps its field order");
 
-extern OpRecord* opList;        // head of the record list, null when empty
-extern uint32_t opCreationCount;  // creation number of the next record
+// One compilation's record list.
+struct RecordList {
+    OpRecord* head;          // null when empty
+    uint32_t nextCreation;   // creation number of the next record
+    int allocationFailed;    // 1 once a record could not be allocated
+};
 
 inline bool operator==(Operand a, Operand b) {
     return a.var == b.var && a.part == b.part && a.index == b.index && a.mem == b.mem;
@@ -73,11 +77,12 @@ inline bool operator!=(Operand a, Operand b) { return !(a == b); }
 // Appends the records that compute dst from left opChar right (opChar 0 or
 // one of "&|^+-"); see op_record.cpp. 0 when a record could not be allocated
 // (the records appended before stay in the list).
-int AppendOp(int32_t size, Operand dst, Operand left, Operand right, char opChar);
+int AppendOp(RecordList* list, int32_t size, Operand dst, Operand left, Operand right, char opChar);
 
-// Allocates one record (one page) numbered in creation order; null on failure.
-OpRecord* NewOpRecord();
+// Allocates one record (one page) numbered in the list's creation order; null
+// on failure (allocationFailed is then set).
+OpRecord* NewOpRecord(RecordList* list);
 // Releases one record that is no longer linked into the list.
 void ReleaseOpRecord(OpRecord* record);
 // Releases every record of the list and leaves the head null.
-void FreeOpList();
+void FreeOpList(RecordList* list);

@@ -42,6 +42,7 @@ static uint8_t VariableNumber(char letter) {
 // memory. At a statement end cur is empty. 0 for a suffix on a constant.
 static int ReadOperand(ParserState* p) {
     p->cur = kEmptyOperand;
+    const size_t start = p->position;
     char c = p->text[p->position];
     if (IsStatementEndCharacter(c)) {
         return 1;
@@ -62,7 +63,8 @@ static int ReadOperand(ParserState* p) {
             found = true;
         }
         if (found && IsConstant(p->cur)) {
-            return 0;
+            return FailAt(p->failure, int32_t(start), "the constant '%c' at %d takes no index or byte part",
+                          c, int(start));
         }
     }
     return 1;
@@ -76,10 +78,13 @@ static int OpenStatement(ParserState* p) {
     char c = p->text[p->position];
     char next = c == 0 ? 0 : p->text[p->position + 1];
     if (next != '=') {
-        return IsStatementEndCharacter(c) ? 1 : 0;
+        if (IsStatementEndCharacter(c)) return 1;
+        return FailAt(p->failure, int32_t(p->position), "'%c' at %d is outside a statement ('=' must follow a target)",
+                      p->text[p->position], int(p->position));
     }
     if (IsConstant(p->cur)) {
-        return 0;
+        return FailAt(p->failure, int32_t(p->position), "the constant '%c' at %d cannot be assigned", c,
+                      int(p->position));
     }
     p->target = p->cur;
     p->acc = kEmptyOperand;
@@ -104,7 +109,7 @@ static int ApplyOperand(ParserState* p, bool atStatementEnd) {
     if (atStatementEnd) {
         Operand destination = p->target;
         if (destination.var != p->acc.var || destination.part != p->acc.part) {
-            if (!AppendOp(p->opSize, destination, p->acc, kEmptyOperand, 0)) {
+            if (!AppendOp(p->list, p->opSize, destination, p->acc, kEmptyOperand, 0)) {
                 return 0;
             }
         }
@@ -112,7 +117,7 @@ static int ApplyOperand(ParserState* p, bool atStatementEnd) {
         p->target = kEmptyOperand;
     } else {
         Operand destination = ChooseDestination(p);
-        if (!AppendOp(p->opSize, destination, p->acc, p->cur, p->pendingOp)) {
+        if (!AppendOp(p->list, p->opSize, destination, p->acc, p->cur, p->pendingOp)) {
             return 0;
         }
         p->acc = destination;
@@ -130,9 +135,24 @@ static int ApplyOperand(ParserState* p, bool atStatementEnd) {
 // 4. The operand (empty at a statement end) then opens a statement, starts
 //    its right-hand side, or is applied to the running value.
 // A statement left open with an empty right-hand side makes no record.
-int ParseFormula(const char* text, const uint8_t classes[kVariableCount]) {
+// A character that is neither a variable, an operator, a width token nor a
+// statement end: "'*' at 6 is not an operator".
+static int FailOnCharacter(ParserState* p, char c) {
+    int32_t at = int32_t(p->position);
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E) {
+        return FailAt(p->failure, at, "byte 0x%02X at %d is not a variable or operator", byte, int(at));
+    }
+    bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+    return FailAt(p->failure, at, "'%c' at %d is not %s", c, int(at), letterOrDigit ? "a variable" : "an operator");
+}
+
+int ParseFormula(RecordList* list, const char* text, const uint8_t classes[kVariableCount],
+                 CompileFailure* failure) {
     ParserState state;
     ParserState* p = &state;
+    p->list = list;
+    p->failure = failure;
     p->text = text;
     p->length = strlen(text);
     memcpy(p->classes, classes, sizeof p->classes);
@@ -155,7 +175,7 @@ int ParseFormula(const char* text, const uint8_t classes[kVariableCount]) {
         }
         bool atStatementEnd = IsStatementEndCharacter(c);
         if (!atStatementEnd && VariableNumber(c) == kNoVariable) {
-            return 0;
+            return FailOnCharacter(p, c);
         }
         if (!ReadOperand(p)) {
             return 0;

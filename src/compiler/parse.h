@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "compiler/compile_failure.h"
 #include "compiler/op_record.h"
 
 // What a variable may be used for while parsing.
@@ -23,6 +24,8 @@ constexpr uint32_t kLoadCacheEntries = 4;
 extern const uint8_t kLoadCacheVariables[kLoadCacheEntries];  // D, S, T, 0
 
 struct ParserState {
+    RecordList* list;           // receives the records
+    CompileFailure* failure;    // says why the text is not a formula
     const char* text;
     size_t length;
     // The character being handled; once an operand with suffixes has been
@@ -41,9 +44,11 @@ struct ParserState {
 void ClassifyVariables(const char* text, uint8_t classes[kVariableCount]);
 
 // Runs the parse loop over text with the classes of ClassifyVariables,
-// appending records to the (empty) record list. 0 when the text is not a
-// formula, no temporary is free, or a record cannot be allocated.
-int ParseFormula(const char* text, const uint8_t classes[kVariableCount]);
+// appending records to the (empty) list. 0 when the text is not a formula, no
+// temporary is free, or a record cannot be allocated (list->allocationFailed);
+// failure (may be null) then says where and why.
+int ParseFormula(RecordList* list, const char* text, const uint8_t classes[kVariableCount],
+                 CompileFailure* failure);
 
 // ---- Scanning the text (parse_scan.cpp) ------------------------------------
 // Whether letter stands at a position in [from, to) of the text.

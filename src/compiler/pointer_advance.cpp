@@ -8,9 +8,9 @@
 
 // The widest record that reaches memory through v without an index; 0 when
 // none does.
-int32_t MaxAccessSize(uint8_t var) {
+int32_t MaxAccessSize(const RecordList* list, uint8_t var) {
     int32_t widest = 0;
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+    for (const OpRecord* r = list->head; r != nullptr; r = r->next) {
         const bool dstAt = r->dst.var == var && r->dst.index == 0 && r->dst.mem != 0;
         const bool srcAt = r->src.var == var && r->src.index == 0 && r->src.mem != 0;
         if ((dstAt || srcAt) && r->size > widest) widest = r->size;
@@ -20,16 +20,16 @@ int32_t MaxAccessSize(uint8_t var) {
 
 // Appends the advances of S, T and D, in that order, by their widest
 // access. All three amounts are measured before the first advance is added.
-int AddPointerAdvances() {
+int AddPointerAdvances(RecordList* list) {
     const uint8_t pointers[3] = {kVarS, kVarT, kVarD};
     int32_t amounts[3];
-    for (int i = 0; i < 3; i++) amounts[i] = MaxAccessSize(pointers[i]);
+    for (int i = 0; i < 3; i++) amounts[i] = MaxAccessSize(list, pointers[i]);
 
     const Operand empty = {0, 0, 0, 0};
     for (int i = 0; i < 3; i++) {
         if (amounts[i] == 0) continue;
         const Operand pointer = {pointers[i], 0, 0, 0};
-        if (!AppendOp(amounts[i], pointer, empty, empty, '+')) return 0;
+        if (!AppendOp(list, amounts[i], pointer, empty, empty, '+')) return 0;
     }
     return 1;
 }

@@ -49,12 +49,12 @@ void PassOver(const OpRecord* x, PassedOver* passed) {
 }
 
 // Moves the first movable record from q to the tail between p and q.
-void FillBetween(OpRecord* p, OpRecord* q) {
+void FillBetween(RecordList* list, OpRecord* p, OpRecord* q) {
     PassedOver passed = {};
     OpRecord* beforeX = p;
     for (OpRecord* x = q; x != nullptr; beforeX = x, x = x->next) {
         if (IsMovable(x, q, &passed)) {
-            LinkAfter(p, UnlinkAfter(beforeX));
+            LinkAfter(list, p, UnlinkAfter(list, beforeX));
             return;
         }
         PassOver(x, &passed);
@@ -66,11 +66,11 @@ void FillBetween(OpRecord* p, OpRecord* q) {
 // Walks the pairs of neighbours (P, Q) from the head. Whether or not a
 // record moves in front of Q, the walk goes on with Q and the record after
 // it, so a moved record is not visited again.
-void ReorderDependentRecords() {
-    if (opList == nullptr) return;
-    for (OpRecord* p = opList; p->next != nullptr;) {
+void ReorderDependentRecords(RecordList* list) {
+    if (list->head == nullptr) return;
+    for (OpRecord* p = list->head; p->next != nullptr;) {
         OpRecord* q = p->next;
-        if (DependsOn(q, p)) FillBetween(p, q);
+        if (DependsOn(q, p)) FillBetween(list, p, q);
         p = q;
     }
 }

@@ -22,13 +22,13 @@ bool Touches(const OpRecord* r, uint8_t var) {
 // Looks behind the rotation after previous for its partner: the first
 // record that touches its variable. 1 when that is a rotation of the same
 // variable, which is then removed with it.
-int CancelWithPartner(OpRecord* previous, OpRecord* rotation) {
+int CancelWithPartner(RecordList* list, OpRecord* previous, OpRecord* rotation) {
     const uint8_t var = rotation->dst.var;
     OpRecord* beforeX = rotation;
     for (OpRecord* x = rotation->next; x != nullptr; beforeX = x, x = x->next) {
         if (IsRotation(x) && x->dst.var == var) {
-            ReleaseOpRecord(UnlinkAfter(beforeX));
-            ReleaseOpRecord(UnlinkAfter(previous));
+            ReleaseOpRecord(UnlinkAfter(list, beforeX));
+            ReleaseOpRecord(UnlinkAfter(list, previous));
             return 1;
         }
         if (Touches(x, var)) return 0;
@@ -40,12 +40,12 @@ int CancelWithPartner(OpRecord* previous, OpRecord* rotation) {
 
 // Every rotation, in list order, is matched against the records after it;
 // after a cancellation the walk goes on with the record that followed.
-void CancelRotations() {
+void CancelRotations(RecordList* list) {
     OpRecord* previous = nullptr;
-    OpRecord* r = opList;
+    OpRecord* r = list->head;
     while (r != nullptr) {
-        if (IsRotation(r) && CancelWithPartner(previous, r)) {
-            r = previous != nullptr ? previous->next : opList;
+        if (IsRotation(r) && CancelWithPartner(list, previous, r)) {
+            r = previous != nullptr ? previous->next : list->head;
             continue;
         }
         previous = r;

@@ -118,9 +118,10 @@ int LoadIntoTemporary(ParserState* p, Operand* o) {
         bool keep = LetterUsed(p, p->position + 1, p->length, LetterOf(var)) && o->index == 0;
         uint8_t temporary = kNoVariable;
         if (!ChooseTemporary(p, keep, &temporary)) {
-            return 0;
+            return FailAt(p->failure, int32_t(p->position), "no register is free for a temporary at %d",
+                          int(p->position));
         }
-        if (!AppendOp(p->opSize, RegisterOperand(temporary), *o, kEmptyOperand, 0)) {
+        if (!AppendOp(p->list, p->opSize, RegisterOperand(temporary), *o, kEmptyOperand, 0)) {
             return 0;
         }
         if (keep && temporary != kVarW) {

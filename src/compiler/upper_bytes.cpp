@@ -16,8 +16,8 @@ namespace {
 
 bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
 
-OpRecord* NewRotation(uint8_t var) {
-    OpRecord* rotation = NewOpRecord();
+OpRecord* NewRotation(RecordList* list, uint8_t var) {
+    OpRecord* rotation = NewOpRecord(list);
     if (rotation == nullptr) return nullptr;
     rotation->dst = Operand{var, 0, 0, 0};
     rotation->src = Operand{0, 0, 0, 0};
@@ -32,7 +32,7 @@ OpRecord* NewRotation(uint8_t var) {
 // reached it (after previous, in front of any rotation put there already)
 // and one directly after record, and lowers the part by 2. 0 when the other
 // operand would be moved by the rotation, or a rotation cannot be allocated.
-int WrapUpperByte(OpRecord* previous, OpRecord* record, Operand* handled, Operand* other) {
+int WrapUpperByte(RecordList* list, OpRecord* previous, OpRecord* record, Operand* handled, Operand* other) {
     if (IsMemory(*handled) || handled->part < 3) return 1;
 
     // The rotation moves every byte of the register, and the address of any
@@ -43,15 +43,15 @@ int WrapUpperByte(OpRecord* previous, OpRecord* record, Operand* handled, Operan
 
     // The rotation before is made first, then the one after: the reordering
     // pass reads that creation order.
-    OpRecord* before = NewRotation(handled->var);
+    OpRecord* before = NewRotation(list, handled->var);
     if (before == nullptr) return 0;
-    OpRecord* after = NewRotation(handled->var);
+    OpRecord* after = NewRotation(list, handled->var);
     if (after == nullptr) {
         ReleaseOpRecord(before);
         return 0;
     }
-    LinkAfter(previous, before);
-    LinkAfter(record, after);
+    LinkAfter(list, previous, before);
+    LinkAfter(list, record, after);
 
     handled->part -= 2;
     if (other->var == handled->var) other->part -= 2;  // byte 3 or 4 of the same register
@@ -63,12 +63,12 @@ int WrapUpperByte(OpRecord* previous, OpRecord* record, Operand* handled, Operan
 // Walks the list from the head; each record's source is handled before its
 // destination. The rotations put behind a record are walked over and have
 // no effect. On failure the list is released.
-int RewriteUpperBytes() {
+int RewriteUpperBytes(RecordList* list) {
     OpRecord* previous = nullptr;
-    for (OpRecord* r = opList; r != nullptr; previous = r, r = r->next) {
-        if (!WrapUpperByte(previous, r, &r->src, &r->dst) ||
-            !WrapUpperByte(previous, r, &r->dst, &r->src)) {
-            FreeOpList();
+    for (OpRecord* r = list->head; r != nullptr; previous = r, r = r->next) {
+        if (!WrapUpperByte(list, previous, r, &r->src, &r->dst) ||
+            !WrapUpperByte(list, previous, r, &r->dst, &r->src)) {
+            FreeOpList(list);
             return 0;
         }
     }

@@ -22,6 +22,7 @@
 
 #include <stdint.h>
 
+#include "compiler/compiler.h"
 #include "compiler/op_record.h"
 #include "program/run_params.h"
 
@@ -68,11 +69,11 @@ constexpr uint32_t kMaxPortableOps = 1024;
 int DecodePortableStep(const OpRecord* records, uint32_t count, PortableStep** stepOut);
 void FreePortableStep(PortableStep* step);
 
-// Compiles a step formula (upper-cased, as the builder hands it to the
-// compiler) and decodes its final records. 1 with *stepOut; 0 when the
-// compiler refuses the text or memory runs out. compiledReach is set as by
-// CompileFormula.
-int CompilePortableStep(const char* text, PortableStep** stepOut);
+// Compiles a step formula in compilation (upper-cased, as the builder hands
+// it to the compiler) and decodes its final records. 1 with *stepOut; 0 when
+// the compiler refuses the text or memory runs out, with the compilation's
+// failure saying which. The compilation's reach is set as by CompileFormula.
+int CompilePortableStep(Compilation* compilation, const char* text, PortableStep** stepOut);
 
 // Runs the step as the block runner runs the generated code: D, S, T, A, B
 // and C from params; every block starts with W = 0 (the init code) and runs

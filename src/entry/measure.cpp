@@ -1,5 +1,7 @@
 #include "entry/measure.h"
 
+#include <string.h>
+
 #include "compiler/compiler.h"
 #include "platform/platform.h"
 
@@ -16,6 +18,7 @@ constexpr uint32_t kBlockShift = 10;
 
 int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* mapped) {
     *mapped = 0;
+    if (path == nullptr) return 1;
     FileView view;
     if (!MapFileView(path, &view)) return 1;
     *mapped = 1;
@@ -28,4 +31,24 @@ int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* 
     if (params->blockCount != 0) ran = RunHashProgram(program, params);
     UnmapFileView(&view);
     return ran;
+}
+
+void PrepareRunParams(const RevisionFormula* formula, RunParams* params) {
+    memset(params, 0, sizeof *params);
+    params->paramsSize = sizeof *params;
+    params->stepsPerBlock = kStepsPerBlock;
+    params->varA = formula->seedA;
+    params->varB = formula->seedB;
+    params->varC = formula->seedC;
+}
+
+RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
+                             uint32_t* filesMeasured) {
+    *filesMeasured = 0;
+    for (uint32_t i = 0; i < 3; i++) {
+        int mapped = 0;
+        if (!MeasureFile(program, paths[i], params, &mapped)) return kRevisionNotRun;
+        if (mapped) *filesMeasured |= 1u << i;
+    }
+    return kRevisionMeasured;
 }

@@ -1,9 +1,10 @@
 // The second half of a revision check: which step formulas may run over the
-// files, and the measuring of one file.
+// files, and the measuring of the files.
 #pragma once
 
 #include <stdint.h>
 
+#include "entry/entry.h"
 #include "program/hash_program.h"
 #include "program/run_params.h"
 
@@ -19,7 +20,19 @@ int IsConfinedToView(const char* stepFormula, uint32_t stepReach);
 
 // Runs program over the whole 1024-byte blocks of the file at path, carrying
 // A, B and C in params. *mapped is 1 when the file could be opened and mapped
-// (a file that can't is skipped: A, B and C pass on unchanged). A file of
-// fewer than 1024 bytes has no whole block and contributes nothing. Returns 0
-// only when the runner failed, with the view released again.
+// (a file that can't, or a null path, is skipped: A, B and C pass on
+// unchanged). A file of fewer than 1024 bytes has no whole block and
+// contributes nothing. Returns 0 only when the runner failed, with the view
+// released again.
 int MeasureFile(HashProgram* program, const char* path, RunParams* params, int* mapped);
+
+// A parameter block for a revision check: all zero but its size, the steps
+// per block and the seeds.
+void PrepareRunParams(const RevisionFormula* formula, RunParams* params);
+
+// Measures paths[0], paths[1] and paths[2] in turn, A, B and C carrying over
+// from file to file in params; bit i of *filesMeasured is set for each file
+// measured. kRevisionMeasured, or the outcome that ended the measuring (the
+// checksum is then incomplete and must not be reported).
+RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
+                             uint32_t* filesMeasured);

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <atomic>
+
 enum PlatformOperation {
     kAllocatePages = 0,
     kProtectPages,
@@ -14,16 +16,18 @@ enum PlatformOperation {
     kPlatformOperationCount
 };
 
+// Calls come from any thread: every count is atomic, so that the counts stay
+// exact while compilations and measurements run in parallel.
 struct PlatformFaults {
-    uint32_t failAt[kPlatformOperationCount];  // 0: never fail
-    uint32_t calls[kPlatformOperationCount];   // calls since the last reset
-    uint32_t failures;                         // faults injected since the last reset
-    int32_t livePages;                         // allocations not yet released
-    int32_t liveViews;                         // file views not yet unmapped
+    std::atomic<uint32_t> failAt[kPlatformOperationCount];  // 0: never fail
+    std::atomic<uint32_t> calls[kPlatformOperationCount];   // calls since the last reset
+    std::atomic<uint32_t> failures;                         // faults injected since the last reset
+    std::atomic<int32_t> livePages;                         // allocations not yet released
+    std::atomic<int32_t> liveViews;                         // file views not yet unmapped
     // 1: every change of pages to executable is refused for lack of
     // permission, as by a system whose policy forbids code made at run time.
     // Not cleared by ResetFaults.
-    int refuseExecution;
+    std::atomic<int> refuseExecution;
 };
 
 extern PlatformFaults platformFaults;

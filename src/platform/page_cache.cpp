@@ -1,7 +1,8 @@
 #include "platform/page_cache.h"
 
-#include <atomic>
 #include <string.h>
+
+#include "platform/platform.h"
 
 // Enough for the records of a long formula; at most 256 KiB held back.
 constexpr uint32_t kCachedPageLimit = 64;
@@ -21,17 +22,12 @@ static void* cachedPages[kCachedPageLimit];
 static uint32_t cachedPageCount;
 static KeptCode cachedCode[kCachedCodeLimit];
 static uint32_t cachedCodeCount;
-// Most calls come in under the library's lock, but the platform layer is
-// used directly too (by the tool and the tests): a spin lock keeps the cache
-// whole whoever calls.
-static std::atomic_flag cacheBusy = ATOMIC_FLAG_INIT;
+// Compilations on many threads allocate and release pages at once. A spin
+// lock would burn a whole time slice whenever its holder is preempted (more
+// threads than cores), so the cache takes the system's own short lock.
+static void LockCache() { LockPageCache(); }
 
-static void LockCache() {
-    while (cacheBusy.test_and_set(std::memory_order_acquire)) {
-    }
-}
-
-static void UnlockCache() { cacheBusy.clear(std::memory_order_release); }
+static void UnlockCache() { UnlockPageCache(); }
 
 void* TakeCachedPage() {
     LockCache();

@@ -82,6 +82,8 @@ void UnmapFileView(FileView* view);
 void GetHostModulePath(char* buffer, uint32_t size);
 
 // ---- Lock ---------------------------------------------------------------
-// One process-wide lock that serialises calls into the library.
-void LockLibrary();
-void UnlockLibrary();
+// The one lock of the library: it keeps the allocator's cache of released
+// pages whole while many threads allocate, and is held for a few
+// instructions at a time. Compilations and measurements take no other lock.
+void LockPageCache();
+void UnlockPageCache();

@@ -270,7 +270,7 @@ void FormatStampLine(char* out, const char* format, const char* name, const uint
 }
 
 // ---- Lock ---------------------------------------------------------------
-static pthread_mutex_t libraryLock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_mutex_t pageCacheLock = PTHREAD_MUTEX_INITIALIZER;
 
-void LockLibrary() { pthread_mutex_lock(&libraryLock); }
-void UnlockLibrary() { pthread_mutex_unlock(&libraryLock); }
+void LockPageCache() { pthread_mutex_lock(&pageCacheLock); }
+void UnlockPageCache() { pthread_mutex_unlock(&pageCacheLock); }

@@ -285,7 +285,7 @@ void GetHostModulePath(char* buffer, uint32_t size) {
 }
 
 // ---- Lock ---------------------------------------------------------------
-static SRWLOCK libraryLock = SRWLOCK_INIT;
+static SRWLOCK pageCacheLock = SRWLOCK_INIT;
 
-void LockLibrary() { AcquireSRWLockExclusive(&libraryLock); }
-void UnlockLibrary() { ReleaseSRWLockExclusive(&libraryLock); }
+void LockPageCache() { AcquireSRWLockExclusive(&pageCacheLock); }
+void UnlockPageCache() { ReleaseSRWLockExclusive(&pageCacheLock); }

@@ -1,6 +1,6 @@
 // The hash program builder: compiles the init formula and a step formula,
-// lays their code out in two images, fills the entry table and keeps every
-// program in a registry until it is released.
+// lays their code out in two images, fills the entry table and keeps the
+// program in the caller's registry, if it has one, until it is released.
 //
 // For "4 B=B+S C=C^B" with 256 copies:
 //   init image  C7 C0 00 00 00 00 | E9 xx xx xx xx           6 + 5 = 11 bytes
@@ -21,16 +21,14 @@
 #include "platform/platform.h"
 #include "program/stub_jump.h"
 
-HashProgram* programRegistry = nullptr;
-
 // In the 32-bit builds the record is eighteen words and the entry table; the
 // 64-bit builds keep the field order with 8-byte pointers.
 static_assert(kWideAddresses || (offsetof(HashProgram, stepImage) == 64 &&
                                  offsetof(HashProgram, stepEntries) == 72),
               "HashProgram is eighteen words and the entry table");
 static_assert(kWideAddresses || (offsetof(HashProgram, copies) == 24 && offsetof(HashProgram, stepReach) == 28 &&
-                                 offsetof(HashProgram, portableStep) == 32),
-              "copies, stepReach and portableStep take the first three reserved words");
+                                 offsetof(HashProgram, registry) == 32 && offsetof(HashProgram, portableStep) == 36),
+              "copies, stepReach, registry and portableStep take the first four reserved words");
 
 static const char kInitFormula[] = "W=0 ";
 
@@ -66,21 +64,30 @@ static int MakeWorkingCopy(const char* text, char copy[kStepFormulaCapacity]) {
 // Allocates an image of code size + tail size bytes, and `behind` bytes more
 // for the stub jump, and fills it with the code of the last compilation
 // `repeat` times, back to back, then the tail jump behind the last copy.
-static int AllocateImage(uint32_t repeat, uint32_t behind, uint8_t** imageOut, uint32_t* sizeOut) {
-    uint32_t size = repeat * codeSize + tailSize;
+static int AllocateImage(const Compilation* c, uint32_t repeat, uint32_t behind, uint8_t** imageOut,
+                         uint32_t* sizeOut) {
+    uint32_t size = repeat * c->codeSize + c->tailSize;
     uint8_t* image = static_cast<uint8_t*>(AllocateCodePages(size + behind));
     if (image == nullptr) {
         return 0;
     }
     uint8_t* out = image;
     for (uint32_t i = 0; i < repeat; i++) {
-        memcpy(out, codeScratchBuffer, codeSize);
-        out += codeSize;
+        memcpy(out, c->codeScratchBuffer, c->codeSize);
+        out += c->codeSize;
     }
-    memcpy(out, tailScratchBuffer, tailSize);
+    memcpy(out, c->tailScratchBuffer, c->tailSize);
     *imageOut = image;
     *sizeOut = size;
     return 1;
+}
+
+// Marks a failure that was the memory's, not the formula's.
+static int FailForMemory(Compilation* compilation, HashProgram* program) {
+    FreeHashProgram(program);
+    compilation->failure.outOfMemory = 1;
+    FailAt(&compilation->failure, -1, "no memory for the program");
+    return 0;
 }
 
 // The engine the flags ask for; 0 when they ask for the generated code on a
@@ -95,71 +102,84 @@ static int EngineOfBuild(uint32_t flags, EngineKind* out) {
 // Gives the program to the portable engine: the step is compiled again for
 // its final records, and any images are released (the engine clears W at
 // every block itself, so the init image is not needed either).
-static int UsePortableEngine(HashProgram* program, const char* stepCopy) {
+static int UsePortableEngine(Compilation* c, HashProgram* program, const char* stepCopy) {
     ReleaseCodePages(program->initImage, program->initImageSize);
     ReleaseCodePages(program->stepImage, program->stepImageSize + kStubJumpSize);
     program->initImage = nullptr;
     program->initImageSize = 0;
     program->stepImage = nullptr;
     program->stepImageSize = 0;
-    if (!CompilePortableStep(stepCopy, &program->portableStep)) return 0;
-    program->stepReach = compiledReach;
+    if (!CompilePortableStep(c, stepCopy, &program->portableStep)) return 0;
+    program->stepReach = c->reach;
     return 1;
 }
 
-static int RegisterProgram(HashProgram* program, HashProgram** programOut) {
-    program->nextProgram = programRegistry;
-    programRegistry = program;
+static int RegisterProgram(ProgramRegistry* registry, HashProgram* program, HashProgram** programOut) {
+    if (registry != nullptr) {
+        program->registry = registry;
+        program->nextProgram = registry->newest;
+        registry->newest = program;
+    }
     *programOut = program;
     return 1;
 }
 
-int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, HashProgram** programOut) {
-    EngineKind engine;
+int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const char* stepText,
+                     uint32_t copies, uint32_t flags, HashProgram** programOut) {
+    Compilation* c = compilation;
+    memset(&c->failure, 0, sizeof c->failure);
+    c->failure.position = -1;
     if (stepText == nullptr || stepText[0] == 0 || copies == 0 || copies > kMaxCopies ||
-        programOut == nullptr || !EngineOfBuild(flags, &engine)) {
-        return 0;
+        programOut == nullptr) {
+        return FailAt(&c->failure, -1, "no step formula, or no room for its copies");
+    }
+    EngineKind engine;
+    if (!EngineOfBuild(flags, &engine)) {
+        return FailAt(&c->failure, -1, "this computer cannot run the generated x86 code");
     }
     char initCopy[kStepFormulaCapacity];
     char stepCopy[kStepFormulaCapacity];
     MakeWorkingCopy(kInitFormula, initCopy);
     if (!MakeWorkingCopy(stepText, stepCopy)) {
-        return 0;
+        return FailAt(&c->failure, -1, "the step formula is longer than %u characters",
+                      kStepFormulaCapacity - 1);
     }
 
     HashProgram* program = static_cast<HashProgram*>(AllocatePages(ProgramRecordSize(copies)));
     if (program == nullptr) {
-        return 0;
+        return FailForMemory(c, nullptr);
     }
     program->flags = flags;
     program->cachedStepsPerBlock = 0xFFFFFFFFu;
     program->copies = copies;
 
     if (engine == kEnginePortable) {
-        if (!UsePortableEngine(program, stepCopy)) {
+        if (!UsePortableEngine(c, program, stepCopy)) {
             FreeHashProgram(program);
             return 0;
         }
-        return RegisterProgram(program, programOut);
+        return RegisterProgram(registry, program, programOut);
     }
 
     // The init image: the init code once and the tail jump.
-    if (!CompileFormula(initCopy) || !AllocateImage(1, 0, &program->initImage, &program->initImageSize)) {
+    if (!CompileFormula(c, initCopy)) {
         FreeHashProgram(program);
         return 0;
+    }
+    if (!AllocateImage(c, 1, 0, &program->initImage, &program->initImageSize)) {
+        return FailForMemory(c, program);
     }
 
     // The step image: copies of the step code and the tail jump. A step code
     // of 0 bytes (e.g. "A=A|0") leaves just the tail jump.
-    if (!CompileFormula(stepCopy)) {
+    if (!CompileFormula(c, stepCopy)) {
         FreeHashProgram(program);
         return 0;
     }
-    program->stepReach = compiledReach;
-    uint32_t stepCodeSize = codeSize;
-    if (!AllocateImage(copies, kStubJumpSize, &program->stepImage, &program->stepImageSize)) {
-        FreeHashProgram(program);
-        return 0;
+    program->stepReach = c->reach;
+    uint32_t stepCodeSize = c->codeSize;
+    if (!AllocateImage(c, copies, kStubJumpSize, &program->stepImage, &program->stepImageSize)) {
+        return FailForMemory(c, program);
     }
     WriteStubJump(program->stepImage + program->stepImageSize);
 
@@ -175,12 +195,13 @@ int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, Hash
     int refused = 0;
     if (!TryMakePagesExecutable(program->initImage, program->initImageSize, &refused) ||
         !TryMakePagesExecutable(program->stepImage, program->stepImageSize + kStubJumpSize, &refused)) {
-        if (!refused || !UsePortableEngine(program, stepCopy)) {
+        if (!refused) return FailForMemory(c, program);
+        if (!UsePortableEngine(c, program, stepCopy)) {
             FreeHashProgram(program);
             return 0;
         }
     }
-    return RegisterProgram(program, programOut);
+    return RegisterProgram(registry, program, programOut);
 }
 
 void FreeHashProgram(HashProgram* program) {
@@ -199,7 +220,8 @@ void FreeHashProgram(HashProgram* program) {
     program->portableStep = nullptr;
     // Cut the program out of the registry where a link holds it; a program
     // that was never registered (the builder's failure paths) is not found.
-    for (HashProgram** link = &programRegistry; *link != nullptr; link = &(*link)->nextProgram) {
+    HashProgram** first = program->registry != nullptr ? &program->registry->newest : nullptr;
+    for (HashProgram** link = first; link != nullptr && *link != nullptr; link = &(*link)->nextProgram) {
         if (*link == program) {
             *link = program->nextProgram;
             break;

@@ -6,9 +6,11 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "compiler/compiler.h"
 #include "program/run_params.h"
 
 struct PortableStep;
+struct ProgramRegistry;
 
 struct HashProgram {
     HashProgram* nextProgram;      // the program registered before this one
@@ -18,11 +20,12 @@ struct HashProgram {
     uint8_t* initImage;
     uint32_t initImageSize;
     uint32_t copies;               // step copies in the step image
-    uint32_t stepReach;            // compiledReach of the step code
+    uint32_t stepReach;            // what the step code reaches: kReach* bits
+    ProgramRegistry* registry;     // the registry that keeps the program, or null
     // The decoded step when the portable engine runs the program, which then
     // has no images; null when the generated code runs it.
     PortableStep* portableStep;
-    uint32_t reserved[7];
+    uint32_t reserved[6];
     uint8_t* stepImage;
     uint32_t stepImageSize;
     // stepEntries[k] enters the step image so that exactly k copies run;
@@ -33,7 +36,11 @@ struct HashProgram {
 constexpr uint32_t kStepFormulaCapacity = 256;  // 255 characters and the NUL
 constexpr uint32_t kMaxCopies = 1u << 20;
 
-extern HashProgram* programRegistry;  // newest program, null when none
+// The programs that one owner keeps: a list, newest first. A registry is not
+// locked; it belongs to one thread at a time.
+struct ProgramRegistry {
+    HashProgram* newest;  // null when none
+};
 
 // BuildHashProgram's flags: which engine runs the step. With neither, the
 // process's choice (ChosenEngine, engine_choice.h). The generated code is
@@ -42,8 +49,19 @@ extern HashProgram* programRegistry;  // newest program, null when none
 constexpr uint32_t kBuildJit = 1;
 constexpr uint32_t kBuildPortable = 2;
 
-int BuildHashProgram(const char* stepText, uint32_t copies, uint32_t flags, HashProgram** programOut);
+// Compiles the init formula and stepText in compilation (whose failure then
+// says why a build failed) and builds a program of `copies` step copies,
+// with its images read-execute. When registry is not null the program is
+// kept in it until FreeHashProgram.
+int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const char* stepText,
+                     uint32_t copies, uint32_t flags, HashProgram** programOut);
+// Releases a program and cuts it out of its registry; null is ignored.
 void FreeHashProgram(HashProgram* program);
+// Aims the tail jumps for n steps per block ahead of any run, so that runs
+// with that n change no page protection and write nothing: any number of
+// threads may then run the program at once. 0 when n exceeds the copies or
+// a protection change fails.
+int AimHashProgram(HashProgram* program, uint32_t n);
 // Runs program over params: 1 with A, B and C in params; 0, with nothing run
 // or changed, when stepsPerBlock exceeds the program's copies.
 int RunHashProgram(HashProgram* program, RunParams* params);

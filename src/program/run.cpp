@@ -113,6 +113,7 @@ static int ImagesWithinReach(const HashProgram* program) {
 // is cleared to force a fresh aim (which makes them executable) before any
 // later run enters them.
 static int AimTailJumps(HashProgram* program, uint32_t n) {
+    if (n == program->cachedStepsPerBlock) return 1;
     uint8_t* initEnd = program->initImage + program->initImageSize;
     uint8_t* stepEnd = program->stepImage + program->stepImageSize;
     TailTargets old = {ReadDisplacement(initEnd), ReadDisplacement(stepEnd)};
@@ -148,8 +149,22 @@ int RunHashProgram(HashProgram* program, RunParams* params) {
     if (params->blockCount == 0) {
         return 1;
     }
-    if (n != program->cachedStepsPerBlock && !AimTailJumps(program, n)) {
+    if (!AimTailJumps(program, n)) {
         return 0;
     }
     return EnterHashProgram(program, params);
+}
+
+int AimHashProgram(HashProgram* program, uint32_t n) {
+    if (n > program->copies) {
+        return 0;
+    }
+    // The portable engine has no tail jumps: every n up to the copies runs.
+    if (program->portableStep != nullptr) {
+        return 1;
+    }
+    if (!ImagesWithinReach(program)) {
+        return 0;
+    }
+    return AimTailJumps(program, n);
 }

@@ -7,6 +7,7 @@
 
 #include "compile_trace.h"
 #include "platform/faults.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ TEST(CompilePipeline, TraceShowsTheRecordsBeforeAndAfterThePasses) {
     EXPECT_EQ(traced.parsed, (std::vector<std::string>{"W = [S] (4)", "B += W (4)", "C ^= B (4)"}));
     EXPECT_EQ(traced.final,
               (std::vector<std::string>{"W = [S] (4)", "S += 4", "B += W (4)", "C ^= B (4)"}));
-    EXPECT_EQ(opList, nullptr);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
 }
 
 // The constant pass may remove every record: that is valid empty code.
@@ -26,9 +27,9 @@ TEST(CompilePipeline, FormulaThatFoldsAwayIsEmptyCode) {
         EXPECT_EQ(traced.result, 1) << formula;
         EXPECT_EQ(traced.parsed.size(), 1u) << formula;
         EXPECT_TRUE(traced.final.empty()) << formula;
-        EXPECT_EQ(codeSize, 0u) << formula;
-        EXPECT_EQ(tailSize, 5u) << formula;
-        EXPECT_EQ(compiledReach, 0u) << formula;
+        EXPECT_EQ(testCompilation.codeSize, 0u) << formula;
+        EXPECT_EQ(testCompilation.tailSize, 5u) << formula;
+        EXPECT_EQ(testCompilation.reach, 0u) << formula;
     }
 }
 
@@ -38,7 +39,7 @@ TEST(CompilePipeline, FailureInAPassReleasesTheList) {
     TracedCompilation traced = CompileTraced("A3=A1");
     EXPECT_EQ(traced.result, 0);
     EXPECT_EQ(traced.parsed, (std::vector<std::string>{"A3 = A1 (1)"}));
-    EXPECT_EQ(opList, nullptr);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
 }
 
 TEST(CompilePipeline, ReachOfTheCode) {
@@ -58,14 +59,14 @@ TEST(CompilePipeline, ReachOfTheCode) {
         {"A=A+S D=B", kReachReadsS | kReachReadsOther | kReachStores},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(CompileFormula(c.formula), 1) << c.formula;
-        EXPECT_EQ(compiledReach, c.reach) << c.formula;
+        ASSERT_EQ(CompileFormula(&testCompilation, c.formula), 1) << c.formula;
+        EXPECT_EQ(testCompilation.reach, c.reach) << c.formula;
     }
     // A failed compilation leaves the reach of the last successful one.
-    ASSERT_EQ(CompileFormula("A=A+D"), 1);
-    EXPECT_EQ(CompileFormula("A=A+S+"), 1);
-    EXPECT_EQ(CompileFormula("A3=A1"), 0);
-    EXPECT_EQ(compiledReach, uint32_t{kReachReadsS});
+    ASSERT_EQ(CompileFormula(&testCompilation, "A=A+D"), 1);
+    EXPECT_EQ(CompileFormula(&testCompilation, "A=A+S+"), 1);
+    EXPECT_EQ(CompileFormula(&testCompilation, "A3=A1"), 0);
+    EXPECT_EQ(testCompilation.reach, uint32_t{kReachReadsS});
 }
 
 // A list longer than the trace holds is cut, and says so.
@@ -75,17 +76,17 @@ TEST(CompilePipeline, LongListsAreCutInTheTrace) {
         formula += " A=A+B";
     }
     static CompileTrace trace;
-    compileTrace = &trace;
+    testCompilation.trace = &trace;
     const int32_t pagesBefore = platformFaults.livePages;
     // 1100 instructions do not fit the code buffer.
-    EXPECT_EQ(CompileFormula(formula.c_str()), 0);
+    EXPECT_EQ(CompileFormula(&testCompilation, formula.c_str()), 0);
     EXPECT_EQ(trace.parsedCount, kTraceCapacity);
     EXPECT_EQ(trace.truncated, 1);
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
-    ASSERT_EQ(CompileFormula("A=A+B"), 1);
+    ASSERT_EQ(CompileFormula(&testCompilation, "A=A+B"), 1);
     EXPECT_EQ(trace.parsedCount, 1u);
     EXPECT_EQ(trace.truncated, 0);
-    compileTrace = nullptr;
+    testCompilation.trace = nullptr;
 }
 
 // Each page allocation of a compilation, made to fail in turn, fails the
@@ -101,16 +102,16 @@ TEST(CompilePipeline, EveryFailedAllocationFailsTheCompilation) {
         "A=S0 B=A+B+1",
     };
     // The scratch buffers are allocated by the first compilation and kept.
-    ASSERT_EQ(CompileFormula("W=0 "), 1);
+    ASSERT_EQ(CompileFormula(&testCompilation, "W=0 "), 1);
     for (const char* formula : formulas) {
         const int32_t pagesBefore = platformFaults.livePages;
         for (uint32_t k = 1;; k++) {
             ResetFaults();
             platformFaults.failAt[kAllocatePages] = k;
-            int result = CompileFormula(formula);
+            int result = CompileFormula(&testCompilation, formula);
             bool faultHit = platformFaults.failures != 0;
             ResetFaults();
-            EXPECT_EQ(opList, nullptr) << formula << ", allocation " << k;
+            EXPECT_EQ(testCompilation.records.head, nullptr) << formula << ", allocation " << k;
             EXPECT_EQ(platformFaults.livePages, pagesBefore) << formula << ", allocation " << k;
             if (!faultHit) {
                 EXPECT_EQ(result, 1) << formula;

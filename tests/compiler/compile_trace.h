@@ -7,6 +7,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/describe.h"
+#include "support/test_compilation.h"
 
 inline std::vector<std::string> DescribeRecords(const OpRecord* records, uint32_t count) {
     std::vector<std::string> lines;
@@ -21,7 +22,7 @@ inline std::vector<std::string> DescribeRecords(const OpRecord* records, uint32_
 // Every record of the list, head first.
 inline std::vector<std::string> DescribeOpList() {
     std::vector<OpRecord> records;
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+    for (const OpRecord* r = testCompilation.records.head; r != nullptr; r = r->next) {
         records.push_back(*r);
     }
     return DescribeRecords(records.data(), static_cast<uint32_t>(records.size()));
@@ -37,11 +38,11 @@ struct TracedCompilation {
 
 inline TracedCompilation CompileTraced(const char* formula) {
     static CompileTrace trace;
-    compileTrace = &trace;
+    testCompilation.trace = &trace;
     TracedCompilation out;
-    out.result = CompileFormula(formula);
+    out.result = CompileFormula(&testCompilation, formula);
     out.parsed = DescribeRecords(trace.parsed, trace.parsedCount);
     out.final = DescribeRecords(trace.final, trace.finalCount);
-    compileTrace = nullptr;
+    testCompilation.trace = nullptr;
     return out;
 }

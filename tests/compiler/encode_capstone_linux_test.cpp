@@ -12,6 +12,7 @@
 #include "compiler/compiler.h"
 #include "support/formula_generator.h"
 #include "record_maker.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -132,18 +133,18 @@ protected:
     }
     void TearDown() override {
         cs_close(&handle);
-        FreeOpList();
+        FreeOpList(&testCompilation.records);
     }
 
     // Decodes the code scratch buffer and checks it against records: one
     // instruction per record, as the record means, and no byte left over.
     void ExpectCodeMeans(const std::vector<OpRecord>& records, const std::string& context) {
         cs_insn* insns = nullptr;
-        const size_t count = cs_disasm(handle, codeScratchBuffer, codeSize, 0, 0, &insns);
+        const size_t count = cs_disasm(handle, testCompilation.codeScratchBuffer, testCompilation.codeSize, 0, 0, &insns);
         uint32_t decodedBytes = 0;
         for (size_t i = 0; i < count; i++) decodedBytes += insns[i].size;
         EXPECT_EQ(count, records.size()) << context;
-        EXPECT_EQ(decodedBytes, codeSize) << context;
+        EXPECT_EQ(decodedBytes, testCompilation.codeSize) << context;
         for (size_t i = 0; i < count && i < records.size(); i++) {
             EXPECT_EQ(Decoded(handle, insns[i]), Expected(records[i])) << context << "\n" << Fields(records[i]);
         }
@@ -157,7 +158,7 @@ protected:
             const std::vector<OpRecord> chunk(records.begin() + start,
                                               records.begin() + std::min(records.size(), start + 100));
             ASSERT_TRUE(MakeList(chunk));
-            ASSERT_EQ(EncodeOpList(), 1) << Fields(chunk);
+            ASSERT_EQ(EncodeOpList(&testCompilation), 1) << Fields(chunk);
             ExpectCodeMeans(chunk, "records from " + std::to_string(start));
         }
     }
@@ -260,9 +261,9 @@ class DisassembledFormulas : public Disassembler {
 protected:
     // 1 when text compiled; its code is then checked against its records.
     int ExpectFormulaMeans(const char* text) {
-        compileTrace = &trace;
-        const int result = CompileFormula(text);
-        compileTrace = nullptr;
+        testCompilation.trace = &trace;
+        const int result = CompileFormula(&testCompilation, text);
+        testCompilation.trace = nullptr;
         if (result != 1) return 0;
         EXPECT_EQ(trace.truncated, 0) << text;
         ExpectCodeMeans(std::vector<OpRecord>(trace.final, trace.final + trace.finalCount), text);

@@ -5,23 +5,24 @@
 #include "platform/faults.h"
 #include "platform/platform.h"
 #include "record_maker.h"
+#include "support/test_compilation.h"
 
 namespace {
 
-std::string CodeBytes() { return HexBytes(codeScratchBuffer, codeSize); }
+std::string CodeBytes() { return HexBytes(testCompilation.codeScratchBuffer, testCompilation.codeSize); }
 
 class EncodeOpListTest : public ::testing::Test {
 protected:
-    void TearDown() override { FreeOpList(); }
+    void TearDown() override { FreeOpList(&testCompilation.records); }
 };
 
 TEST_F(EncodeOpListTest, InitFormulaRecord) {
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, Zero(), 4)}));
-    ASSERT_EQ(EncodeOpList(), 1);
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
     EXPECT_EQ(CodeBytes(), "C7 C0 00 00 00 00");
-    EXPECT_EQ(codeSize, 6u);
-    EXPECT_EQ(HexBytes(tailScratchBuffer, tailSize), "E9 00 00 00 00");
-    EXPECT_EQ(tailSize, 5u);
+    EXPECT_EQ(testCompilation.codeSize, 6u);
+    EXPECT_EQ(HexBytes(testCompilation.tailScratchBuffer, testCompilation.tailSize), "E9 00 00 00 00");
+    EXPECT_EQ(testCompilation.tailSize, 5u);
 }
 
 // "4 B=B+S C=C^B" as the passes leave it.
@@ -32,28 +33,28 @@ TEST_F(EncodeOpListTest, StepFormulaRecords) {
         Record(Reg(kVarB), kOpAdd, Reg(kVarW), 4),
         Record(Reg(kVarC), kOpXor, Reg(kVarB), 4),
     }));
-    ASSERT_EQ(EncodeOpList(), 1);
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
     EXPECT_EQ(CodeBytes(), "8B 06 81 C6 04 00 00 00 03 D0 33 DA");
-    EXPECT_EQ(codeSize, 12u);
-    EXPECT_EQ(HexBytes(tailScratchBuffer, tailSize), "E9 00 00 00 00");
+    EXPECT_EQ(testCompilation.codeSize, 12u);
+    EXPECT_EQ(HexBytes(testCompilation.tailScratchBuffer, testCompilation.tailSize), "E9 00 00 00 00");
 }
 
 // A list that the constant pass emptied is valid and gives no code.
 TEST_F(EncodeOpListTest, EmptyListGivesEmptyCode) {
-    FreeOpList();
-    ASSERT_EQ(EncodeOpList(), 1);
-    EXPECT_EQ(codeSize, 0u);
-    EXPECT_EQ(tailSize, 5u);
-    EXPECT_EQ(HexBytes(tailScratchBuffer, tailSize), "E9 00 00 00 00");
+    FreeOpList(&testCompilation.records);
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
+    EXPECT_EQ(testCompilation.codeSize, 0u);
+    EXPECT_EQ(testCompilation.tailSize, 5u);
+    EXPECT_EQ(HexBytes(testCompilation.tailScratchBuffer, testCompilation.tailSize), "E9 00 00 00 00");
 }
 
 // Each encoding starts over at the beginning of the buffer.
 TEST_F(EncodeOpListTest, LaterEncodingOverwritesFromTheStart) {
     ASSERT_TRUE(MakeList({Record(Reg(kVarA), kOpAdd, Ones(), 4), Record(Reg(kVarB), kOpAdd, Ones(), 4)}));
-    ASSERT_EQ(EncodeOpList(), 1);
-    ASSERT_EQ(codeSize, 12u);
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
+    ASSERT_EQ(testCompilation.codeSize, 12u);
     ASSERT_TRUE(MakeList({Record(Reg(kVarA), kOpNot, Empty(), 4)}));
-    ASSERT_EQ(EncodeOpList(), 1);
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
     EXPECT_EQ(CodeBytes(), "F7 D1");
 }
 
@@ -86,11 +87,11 @@ TEST_F(EncodeOpListTest, RefusesRecordsWithoutAnInstruction) {
         {"operator 8", Record(Reg(kVarA), 8, Reg(kVarB), 4)},
     };
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, Zero(), 4)}));
-    ASSERT_EQ(EncodeOpList(), 1);
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
     for (const Case& c : cases) {
         ASSERT_TRUE(MakeList({Record(Reg(kVarA), kOpNot, Empty(), 4), c.record}));
-        EXPECT_EQ(EncodeOpList(), 0) << c.what;
-        EXPECT_EQ(codeSize, 6u) << c.what;
+        EXPECT_EQ(EncodeOpList(&testCompilation), 0) << c.what;
+        EXPECT_EQ(testCompilation.codeSize, 6u) << c.what;
         EXPECT_EQ(CodeBytes(), "C7 C0 00 00 00 00") << c.what;
     }
 }
@@ -102,14 +103,14 @@ TEST_F(EncodeOpListTest, CodeMustFitTheBuffer) {
     records.push_back(Record(Reg(kVarA), kOpNot, Empty(), 4));
     records.push_back(Record(Reg(kVarB), kOpNot, Empty(), 4));
     ASSERT_TRUE(MakeList(records));
-    ASSERT_EQ(EncodeOpList(), 1);
-    EXPECT_EQ(codeSize, kScratchBufferSize);
-    EXPECT_EQ(HexBytes(codeScratchBuffer + 1020, 4), "F7 D1 F7 D2");
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
+    EXPECT_EQ(testCompilation.codeSize, kScratchBufferSize);
+    EXPECT_EQ(HexBytes(testCompilation.codeScratchBuffer + 1020, 4), "F7 D1 F7 D2");
 
     records.push_back(Record(Reg(kVarC), kOpNot, Empty(), 4));
     ASSERT_TRUE(MakeList(records));
-    EXPECT_EQ(EncodeOpList(), 0);
-    EXPECT_EQ(codeSize, kScratchBufferSize);
+    EXPECT_EQ(EncodeOpList(&testCompilation), 0);
+    EXPECT_EQ(testCompilation.codeSize, kScratchBufferSize);
 
     // A three-byte instruction with two bytes of room left does not fit
     // either; nothing of it is written.
@@ -117,51 +118,51 @@ TEST_F(EncodeOpListTest, CodeMustFitTheBuffer) {
     records.pop_back();
     records.push_back(Record(Reg(kVarC), kOpNot, Empty(), 2));
     ASSERT_TRUE(MakeList(records));
-    EXPECT_EQ(EncodeOpList(), 0);
-    EXPECT_EQ(HexBytes(codeScratchBuffer + 1022, 2), "F7 D2");
+    EXPECT_EQ(EncodeOpList(&testCompilation), 0);
+    EXPECT_EQ(HexBytes(testCompilation.codeScratchBuffer + 1022, 2), "F7 D2");
 }
 
 // The scratch buffers are made on first use and kept; when one cannot be
 // allocated the encoding fails and the other, if made, stays for later.
 TEST_F(EncodeOpListTest, ScratchBufferAllocationFailure) {
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, Zero(), 4)}));
-    ASSERT_EQ(EncodeOpList(), 1);
-    uint8_t* const keptCode = codeScratchBuffer;
-    uint8_t* const keptTail = tailScratchBuffer;
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
+    uint8_t* const keptCode = testCompilation.codeScratchBuffer;
+    uint8_t* const keptTail = testCompilation.tailScratchBuffer;
 
     // Kept buffers are reused: no allocation at all.
     ResetFaults();
-    ASSERT_EQ(EncodeOpList(), 1);
+    ASSERT_EQ(EncodeOpList(&testCompilation), 1);
     EXPECT_EQ(platformFaults.calls[kAllocatePages], 0u);
-    EXPECT_EQ(codeScratchBuffer, keptCode);
+    EXPECT_EQ(testCompilation.codeScratchBuffer, keptCode);
 
     // As if no compilation had run yet, with the first (code) or the second
     // (tail) allocation failing: the other buffer is still made, and kept
     // for the next encoding, which only makes the missing one.
     for (uint32_t failing = 1; failing <= 2; failing++) {
-        codeScratchBuffer = nullptr;
-        tailScratchBuffer = nullptr;
+        testCompilation.codeScratchBuffer = nullptr;
+        testCompilation.tailScratchBuffer = nullptr;
         ResetFaults();
         platformFaults.failAt[kAllocatePages] = failing;
-        EXPECT_EQ(EncodeOpList(), 0) << failing;
-        uint8_t** const missing = failing == 1 ? &codeScratchBuffer : &tailScratchBuffer;
-        uint8_t** const made = failing == 1 ? &tailScratchBuffer : &codeScratchBuffer;
+        EXPECT_EQ(EncodeOpList(&testCompilation), 0) << failing;
+        uint8_t** const missing = failing == 1 ? &testCompilation.codeScratchBuffer : &testCompilation.tailScratchBuffer;
+        uint8_t** const made = failing == 1 ? &testCompilation.tailScratchBuffer : &testCompilation.codeScratchBuffer;
         EXPECT_EQ(*missing, nullptr) << failing;
         ASSERT_NE(*made, nullptr) << failing;
         uint8_t* const madeBefore = *made;
 
         ResetFaults();
-        ASSERT_EQ(EncodeOpList(), 1) << failing;
+        ASSERT_EQ(EncodeOpList(&testCompilation), 1) << failing;
         EXPECT_EQ(platformFaults.calls[kAllocatePages], 1u) << failing;
         EXPECT_EQ(*made, madeBefore) << failing;
         EXPECT_EQ(CodeBytes(), "C7 C0 00 00 00 00") << failing;
-        EXPECT_EQ(HexBytes(tailScratchBuffer, tailSize), "E9 00 00 00 00") << failing;
-        ReleasePages(codeScratchBuffer, kScratchBufferSize);
-        ReleasePages(tailScratchBuffer, kScratchBufferSize);
+        EXPECT_EQ(HexBytes(testCompilation.tailScratchBuffer, testCompilation.tailSize), "E9 00 00 00 00") << failing;
+        ReleasePages(testCompilation.codeScratchBuffer, kScratchBufferSize);
+        ReleasePages(testCompilation.tailScratchBuffer, kScratchBufferSize);
     }
 
-    codeScratchBuffer = keptCode;
-    tailScratchBuffer = keptTail;
+    testCompilation.codeScratchBuffer = keptCode;
+    testCompilation.tailScratchBuffer = keptTail;
     ResetFaults();
 }
 

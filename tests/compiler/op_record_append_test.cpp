@@ -4,6 +4,7 @@
 
 #include "compile_trace.h"
 #include "platform/faults.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -43,86 +44,86 @@ TEST(OpRecordAppend, RecordsOfOneOperation) {
         // The move comes first; the addition then reads memory at the new A.
         {"index on dst", 4, kA, kB, Operand{kVarA, 0, kVarB, 0}, '+', {"A = B (4)", "A += [A+B] (4)"}},
     };
-    FreeOpList();
+    FreeOpList(&testCompilation.records);
     for (const AppendCase& c : cases) {
-        EXPECT_EQ(AppendOp(c.size, c.dst, c.left, c.right, c.opChar), 1) << c.what;
+        EXPECT_EQ(AppendOp(&testCompilation.records, c.size, c.dst, c.left, c.right, c.opChar), 1) << c.what;
         EXPECT_EQ(DescribeOpList(), c.records) << c.what;
-        FreeOpList();
+        FreeOpList(&testCompilation.records);
     }
 }
 
 // Fields the text form does not show: the byte part of the empty source
 // and of constants, the operator of moves, sizes.
 TEST(OpRecordAppend, FieldsOfByteDefaults) {
-    FreeOpList();
-    ASSERT_EQ(AppendOp(1, Reg(kVarS), kNone, kNone, '+'), 1);
-    ASSERT_NE(opList, nullptr);
-    EXPECT_EQ(opList->dst, Reg(kVarS, 1));
-    EXPECT_EQ(opList->src, Reg(kNoVariable, 1));
-    EXPECT_EQ(opList->op, uint32_t{kOpAdd});
-    EXPECT_EQ(opList->size, 1);
-    EXPECT_EQ(opList->next, nullptr);
-    FreeOpList();
+    FreeOpList(&testCompilation.records);
+    ASSERT_EQ(AppendOp(&testCompilation.records, 1, Reg(kVarS), kNone, kNone, '+'), 1);
+    ASSERT_NE(testCompilation.records.head, nullptr);
+    EXPECT_EQ(testCompilation.records.head->dst, Reg(kVarS, 1));
+    EXPECT_EQ(testCompilation.records.head->src, Reg(kNoVariable, 1));
+    EXPECT_EQ(testCompilation.records.head->op, uint32_t{kOpAdd});
+    EXPECT_EQ(testCompilation.records.head->size, 1);
+    EXPECT_EQ(testCompilation.records.head->next, nullptr);
+    FreeOpList(&testCompilation.records);
 
-    ASSERT_EQ(AppendOp(2, Reg(kVarS), kNone, kNone, '+'), 1);
-    EXPECT_EQ(opList->dst, Reg(kVarS));
-    EXPECT_EQ(opList->src, kNone);
-    EXPECT_EQ(opList->size, 2);
-    FreeOpList();
+    ASSERT_EQ(AppendOp(&testCompilation.records, 2, Reg(kVarS), kNone, kNone, '+'), 1);
+    EXPECT_EQ(testCompilation.records.head->dst, Reg(kVarS));
+    EXPECT_EQ(testCompilation.records.head->src, kNone);
+    EXPECT_EQ(testCompilation.records.head->size, 2);
+    FreeOpList(&testCompilation.records);
 
-    ASSERT_EQ(AppendOp(1, kA, kZero, kNone, 0), 1);
-    EXPECT_EQ(opList->dst, Reg(kVarA, 1));
-    EXPECT_EQ(opList->src, Reg(kVarZero, 1));
-    EXPECT_EQ(opList->op, uint32_t{kOpMove});
-    FreeOpList();
+    ASSERT_EQ(AppendOp(&testCompilation.records, 1, kA, kZero, kNone, 0), 1);
+    EXPECT_EQ(testCompilation.records.head->dst, Reg(kVarA, 1));
+    EXPECT_EQ(testCompilation.records.head->src, Reg(kVarZero, 1));
+    EXPECT_EQ(testCompilation.records.head->op, uint32_t{kOpMove});
+    FreeOpList(&testCompilation.records);
 
     // A memory source keeps its part and is read one byte wide.
-    ASSERT_EQ(AppendOp(4, kW, Mem(kVarS, 1), kNone, 0), 1);
-    EXPECT_EQ(opList->dst, Reg(kVarW, 1));
-    EXPECT_EQ(opList->src, Mem(kVarS, 1));
-    EXPECT_EQ(opList->size, 1);
-    FreeOpList();
+    ASSERT_EQ(AppendOp(&testCompilation.records, 4, kW, Mem(kVarS, 1), kNone, 0), 1);
+    EXPECT_EQ(testCompilation.records.head->dst, Reg(kVarW, 1));
+    EXPECT_EQ(testCompilation.records.head->src, Mem(kVarS, 1));
+    EXPECT_EQ(testCompilation.records.head->size, 1);
+    FreeOpList(&testCompilation.records);
 }
 
 // Records are linked at the tail in the order they are appended, each one a
 // page of its own, numbered as it is made.
 TEST(OpRecordAppend, ListOrderPagesAndCreation) {
-    FreeOpList();
+    FreeOpList(&testCompilation.records);
     const int32_t pagesBefore = platformFaults.livePages;
-    opCreationCount = 0;
-    ASSERT_EQ(AppendOp(4, kA, kB, kC, '+'), 1);
-    ASSERT_EQ(AppendOp(4, kW, kA, kNone, 0), 1);
+    testCompilation.records.nextCreation = 0;
+    ASSERT_EQ(AppendOp(&testCompilation.records, 4, kA, kB, kC, '+'), 1);
+    ASSERT_EQ(AppendOp(&testCompilation.records, 4, kW, kA, kNone, 0), 1);
     EXPECT_EQ(platformFaults.livePages, pagesBefore + 3);
     EXPECT_EQ(DescribeOpList(), (std::vector<std::string>{"A = B (4)", "A += C (4)", "W = A (4)"}));
     uint32_t expected = 0;
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+    for (const OpRecord* r = testCompilation.records.head; r != nullptr; r = r->next) {
         EXPECT_EQ(r->creation, expected++);
     }
-    FreeOpList();
-    EXPECT_EQ(opList, nullptr);
+    FreeOpList(&testCompilation.records);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
     // On an empty list nothing happens.
-    FreeOpList();
-    EXPECT_EQ(opList, nullptr);
+    FreeOpList(&testCompilation.records);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
 }
 
 // A record that cannot be allocated makes AppendOp report 0; the split's
 // move, already appended, stays in the list.
 TEST(OpRecordAppend, AllocationFailure) {
-    FreeOpList();
+    FreeOpList(&testCompilation.records);
     const int32_t pagesBefore = platformFaults.livePages;
     ResetFaults();
     platformFaults.failAt[kAllocatePages] = 1;
-    EXPECT_EQ(AppendOp(4, kA, kB, kC, '+'), 0);
-    EXPECT_EQ(opList, nullptr);
+    EXPECT_EQ(AppendOp(&testCompilation.records, 4, kA, kB, kC, '+'), 0);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
 
     ResetFaults();
     platformFaults.failAt[kAllocatePages] = 2;
-    EXPECT_EQ(AppendOp(4, kA, kB, kC, '+'), 0);
+    EXPECT_EQ(AppendOp(&testCompilation.records, 4, kA, kB, kC, '+'), 0);
     EXPECT_EQ(DescribeOpList(), (std::vector<std::string>{"A = B (4)"}));
     ResetFaults();
-    FreeOpList();
+    FreeOpList(&testCompilation.records);
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
 }
 

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "compile_trace.h"
+#include "support/test_compilation.h"
 
 namespace {
 
 TEST(ParseFailures, MissingOrShortText) {
-    EXPECT_EQ(CompileFormula(nullptr), 0);
+    EXPECT_EQ(CompileFormula(&testCompilation, nullptr), 0);
     for (const char* text : {"", "A", "A="}) {
-        EXPECT_EQ(CompileFormula(text), 0) << "\"" << text << "\"";
-        EXPECT_EQ(opList, nullptr);
+        EXPECT_EQ(CompileFormula(&testCompilation, text), 0) << "\"" << text << "\"";
+        EXPECT_EQ(testCompilation.records.head, nullptr);
     }
 }
 
@@ -27,15 +28,15 @@ TEST(ParseFailures, TextsThatAreNoFormula) {
         TracedCompilation traced = CompileTraced(text);
         EXPECT_EQ(traced.result, 0) << "\"" << text << "\"";
         EXPECT_TRUE(traced.parsed.empty()) << "\"" << text << "\"";
-        EXPECT_EQ(opList, nullptr) << "\"" << text << "\"";
+        EXPECT_EQ(testCompilation.records.head, nullptr) << "\"" << text << "\"";
     }
 }
 
 // A, B and C are Live and D, S, T Pointer: with the running value in W,
 // the load of D finds no temporary.
 TEST(ParseFailures, NoTemporaryWhileTheRunningValueIsInW) {
-    EXPECT_EQ(CompileFormula("A=A+B+C+T A=S+D"), 0);
-    EXPECT_EQ(opList, nullptr);
+    EXPECT_EQ(CompileFormula(&testCompilation, "A=A+B+C+T A=S+D"), 0);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
     // Without the D the same formula compiles.
     TracedCompilation traced = CompileTraced("A=A+B+C+T A=S+A");
     EXPECT_EQ(traced.parsed, (std::vector<std::string>{"A += B (4)", "A += C (4)", "W = [T] (4)",
@@ -45,14 +46,14 @@ TEST(ParseFailures, NoTemporaryWhileTheRunningValueIsInW) {
 // The last Cache variable examined decides: B still keeps D, used later, so
 // no temporary is found, although C's value (S) is not used again.
 TEST(ParseFailures, LastCacheVariableStillInUse) {
-    EXPECT_EQ(CompileFormula("A=A+W W=W+S W=W+D W=W+S W=W+D W=W+T W=W+D"), 0);
-    EXPECT_EQ(opList, nullptr);
+    EXPECT_EQ(CompileFormula(&testCompilation, "A=A+W W=W+S W=W+D W=W+S W=W+D W=W+T W=W+D"), 0);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
 }
 
 TEST(ParseFailures, NoRecordAtAll) {
     for (const char* text : {"A=A", " A=", "A=AB", "A2=A2", "4 A=", "A=A B=B", "A= + "}) {
-        EXPECT_EQ(CompileFormula(text), 0) << "\"" << text << "\"";
-        EXPECT_EQ(opList, nullptr);
+        EXPECT_EQ(CompileFormula(&testCompilation, text), 0) << "\"" << text << "\"";
+        EXPECT_EQ(testCompilation.records.head, nullptr);
     }
 }
 

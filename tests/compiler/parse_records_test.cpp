@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "compile_trace.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ void ExpectParsedRecords(const std::vector<ParseCase>& cases) {
     for (const ParseCase& c : cases) {
         TracedCompilation traced = CompileTraced(c.formula);
         EXPECT_EQ(traced.parsed, c.records) << "formula \"" << c.formula << "\"";
-        EXPECT_EQ(opList, nullptr) << "formula \"" << c.formula << "\" left records behind";
+        EXPECT_EQ(testCompilation.records.head, nullptr) << "formula \"" << c.formula << "\" left records behind";
     }
 }
 
@@ -151,16 +152,16 @@ TEST(ParseRecords, DestinationsOtherThanTheTarget) {
 // compilation; a split's move is made before its operation.
 TEST(ParseRecords, CreationNumbersFollowTheOrderOfMaking) {
     static CompileTrace trace;
-    compileTrace = &trace;
+    testCompilation.trace = &trace;
     for (int round = 0; round < 2; round++) {
-        CompileFormula("C=A+B A=S+S");
+        CompileFormula(&testCompilation, "C=A+B A=S+S");
         ASSERT_EQ(trace.parsedCount, 6u);
         for (uint32_t i = 0; i < trace.parsedCount; i++) {
             EXPECT_EQ(trace.parsed[i].creation, i) << "record " << i << ", round " << round;
             EXPECT_EQ(trace.parsed[i].next, nullptr);
         }
     }
-    compileTrace = nullptr;
+    testCompilation.trace = nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "compile_trace.h"
 #include "compiler/compiler.h"
 #include "record_maker.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::vector<std::string> FinalRecords(const char* text) {
     return compiled.final;
 }
 
-std::string Code() { return HexBytes(codeScratchBuffer, codeSize); }
+std::string Code() { return HexBytes(testCompilation.codeScratchBuffer, testCompilation.codeSize); }
 
 struct FormulaCase {
     const char* formula;
@@ -74,20 +75,20 @@ TEST(PassesOnFormulas, FinalRecords) {
 
 TEST(PassesOnFormulas, FoldedAwayFormulaGivesEmptyCode) {
     for (const char* formula : {"A=A|0", "A=A+0"}) {
-        ASSERT_EQ(CompileFormula(formula), 1) << formula;
-        EXPECT_EQ(codeSize, 0u) << formula;
-        EXPECT_EQ(HexBytes(tailScratchBuffer, tailSize), "E9 00 00 00 00") << formula;
+        ASSERT_EQ(CompileFormula(&testCompilation, formula), 1) << formula;
+        EXPECT_EQ(testCompilation.codeSize, 0u) << formula;
+        EXPECT_EQ(HexBytes(testCompilation.tailScratchBuffer, testCompilation.tailSize), "E9 00 00 00 00") << formula;
     }
 }
 
 TEST(EncodeFormula, StepAndInitFormulas) {
-    ASSERT_EQ(CompileFormula("4 B=B+S C=C^B"), 1);
+    ASSERT_EQ(CompileFormula(&testCompilation, "4 B=B+S C=C^B"), 1);
     EXPECT_EQ(Code(), "8B 06 81 C6 04 00 00 00 03 D0 33 DA");
-    EXPECT_EQ(HexBytes(tailScratchBuffer, tailSize), "E9 00 00 00 00");
-    ASSERT_EQ(CompileFormula("W=0 "), 1);
+    EXPECT_EQ(HexBytes(testCompilation.tailScratchBuffer, testCompilation.tailSize), "E9 00 00 00 00");
+    ASSERT_EQ(CompileFormula(&testCompilation, "W=0 "), 1);
     EXPECT_EQ(Code(), "C7 C0 00 00 00 00");
-    EXPECT_EQ(tailSize, 5u);
-    ASSERT_EQ(CompileFormula("A3=A3^B3"), 1);
+    EXPECT_EQ(testCompilation.tailSize, 5u);
+    ASSERT_EQ(CompileFormula(&testCompilation, "A3=A3^B3"), 1);
     EXPECT_EQ(Code(), "C1 C9 10 C1 CA 10 32 CA C1 C9 10 C1 CA 10");
 }
 
@@ -109,12 +110,12 @@ TEST(EncodeFormula, RefusesMemoryToMemory) {
 TEST(EncodeFormula, CodeLargerThanTheBufferFails) {
     std::string text;
     for (int i = 0; i < 170; i++) text += "A=A+1 ";
-    ASSERT_EQ(CompileFormula(text.c_str()), 1);
-    EXPECT_EQ(codeSize, 1020u);
+    ASSERT_EQ(CompileFormula(&testCompilation, text.c_str()), 1);
+    EXPECT_EQ(testCompilation.codeSize, 1020u);
     text += "A=A+1";
-    EXPECT_EQ(CompileFormula(text.c_str()), 0);
-    EXPECT_EQ(codeSize, 1020u);
-    EXPECT_EQ(opList, nullptr);
+    EXPECT_EQ(CompileFormula(&testCompilation, text.c_str()), 0);
+    EXPECT_EQ(testCompilation.codeSize, 1020u);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
 }
 
 }  // namespace

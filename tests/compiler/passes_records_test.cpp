@@ -5,14 +5,15 @@
 #include "compiler/compiler.h"
 #include "platform/faults.h"
 #include "record_maker.h"
+#include "support/test_compilation.h"
 
 namespace {
 
 class PassTest : public ::testing::Test {
 protected:
-    void SetUp() override { FreeOpList(); }
+    void SetUp() override { FreeOpList(&testCompilation.records); }
     void TearDown() override {
-        FreeOpList();
+        FreeOpList(&testCompilation.records);
         ResetFaults();
     }
 };
@@ -49,10 +50,10 @@ TEST_F(PassTest, MaxAccessSizeCountsOnlyUnindexedMemory) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(MakeList(c.records));
-        EXPECT_EQ(MaxAccessSize(c.var), c.expected) << c.what;
+        EXPECT_EQ(MaxAccessSize(&testCompilation.records, c.var), c.expected) << c.what;
     }
-    FreeOpList();
-    EXPECT_EQ(MaxAccessSize(kVarS), 0);
+    FreeOpList(&testCompilation.records);
+    EXPECT_EQ(MaxAccessSize(&testCompilation.records, kVarS), 0);
 }
 
 // Amounts are the widest accesses; advances go at the tail in the order
@@ -63,7 +64,7 @@ TEST_F(PassTest, PointerAdvancesInOrderSTD) {
         Record(Reg(kVarA), kOpAdd, At(kVarT), 4),
         Record(Reg(kVarB), kOpAdd, At(kVarS), 2),
     }));
-    ASSERT_EQ(AddPointerAdvances(), 1);
+    ASSERT_EQ(AddPointerAdvances(&testCompilation.records), 1);
     OpRecord byOne = Advance(kVarD, 1);
     byOne.dst.part = 1;
     byOne.src.part = 1;
@@ -75,7 +76,7 @@ TEST_F(PassTest, NoAdvanceWithoutUnindexedAccess) {
     // "A=A+SA"
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, At(kVarS, kVarA), 4),
                           Record(Reg(kVarA), kOpAdd, Reg(kVarW), 4)}));
-    ASSERT_EQ(AddPointerAdvances(), 1);
+    ASSERT_EQ(AddPointerAdvances(&testCompilation.records), 1);
     EXPECT_EQ(ListRecords().size(), 2u);
 }
 
@@ -83,7 +84,7 @@ TEST_F(PassTest, PointerAdvanceAllocationFailureFails) {
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, At(kVarS), 4)}));
     ResetFaults();
     platformFaults.failAt[kAllocatePages] = 1;
-    EXPECT_EQ(AddPointerAdvances(), 0);
+    EXPECT_EQ(AddPointerAdvances(&testCompilation.records), 0);
 }
 
 // ---- Upper bytes --------------------------------------------------------------
@@ -92,7 +93,7 @@ TEST_F(PassTest, UpperByteOfDestination) {
     // "A4=A4+B1", after a record that must stay in front.
     ASSERT_TRUE(MakeList({Record(Reg(kVarC), kOpNot, Empty(), 4),
                           Record(Byte(kVarA, 4), kOpAdd, Byte(kVarB, 1), 1)}));
-    ASSERT_EQ(RewriteUpperBytes(), 1);
+    ASSERT_EQ(RewriteUpperBytes(&testCompilation.records), 1);
     EXPECT_LIST(Record(Reg(kVarC), kOpNot, Empty(), 4), Rotation(kVarA),
                 Record(Byte(kVarA, 2), kOpAdd, Byte(kVarB, 1), 1), Rotation(kVarA));
 }
@@ -103,7 +104,7 @@ TEST_F(PassTest, UpperByteOfDestination) {
 TEST_F(PassTest, UpperBytesOfBothOperands) {
     // "A3=A3^B3"
     ASSERT_TRUE(MakeList({Record(Byte(kVarA, 3), kOpXor, Byte(kVarB, 3), 1)}));
-    ASSERT_EQ(RewriteUpperBytes(), 1);
+    ASSERT_EQ(RewriteUpperBytes(&testCompilation.records), 1);
     EXPECT_LIST(Rotation(kVarA), Rotation(kVarB), Record(Byte(kVarA, 1), kOpXor, Byte(kVarB, 1), 1),
                 Rotation(kVarA), Rotation(kVarB));
     std::vector<uint32_t> creation;
@@ -114,18 +115,18 @@ TEST_F(PassTest, UpperBytesOfBothOperands) {
 TEST_F(PassTest, UpperBytesOfOneRegister) {
     // "A3=A3+A4": both parts are lowered, one pair of rotations.
     ASSERT_TRUE(MakeList({Record(Byte(kVarA, 3), kOpAdd, Byte(kVarA, 4), 1)}));
-    ASSERT_EQ(RewriteUpperBytes(), 1);
+    ASSERT_EQ(RewriteUpperBytes(&testCompilation.records), 1);
     EXPECT_LIST(Rotation(kVarA), Record(Byte(kVarA, 1), kOpAdd, Byte(kVarA, 2), 1), Rotation(kVarA));
     // "A3=A3^1" after the constant's byte default.
     ASSERT_TRUE(MakeList({Record(Byte(kVarA, 3), kOpXor, Byte(kVarOnes, 1), 1)}));
-    ASSERT_EQ(RewriteUpperBytes(), 1);
+    ASSERT_EQ(RewriteUpperBytes(&testCompilation.records), 1);
     EXPECT_LIST(Rotation(kVarA), Record(Byte(kVarA, 1), kOpXor, Byte(kVarOnes, 1), 1), Rotation(kVarA));
 }
 
 TEST_F(PassTest, UpperByteWithIndexOfAnotherRegister) {
     // "A3=SB": the index is B, not A.
     ASSERT_TRUE(MakeList({Record(Byte(kVarA, 3), kOpMove, At(kVarS, kVarB), 1)}));
-    ASSERT_EQ(RewriteUpperBytes(), 1);
+    ASSERT_EQ(RewriteUpperBytes(&testCompilation.records), 1);
     EXPECT_LIST(Rotation(kVarA), Record(Byte(kVarA, 1), kOpMove, At(kVarS, kVarB), 1), Rotation(kVarA));
 }
 
@@ -134,7 +135,7 @@ TEST_F(PassTest, UpperPartOnMemoryIsLeftAlone) {
     const std::vector<OpRecord> records = {Record(Byte(kVarW, 1), kOpMove, Part(At(kVarS), 3), 1),
                                            Record(Part(At(kVarD), 4), kOpAdd, Byte(kVarB, 1), 1)};
     ASSERT_TRUE(MakeList(records));
-    ASSERT_EQ(RewriteUpperBytes(), 1);
+    ASSERT_EQ(RewriteUpperBytes(&testCompilation.records), 1);
     EXPECT_EQ(Fields(ListRecords()), Fields(records));
 }
 
@@ -156,8 +157,8 @@ TEST_F(PassTest, UpperByteConflictsFail) {
     for (const Case& c : cases) {
         const int32_t pagesBefore = platformFaults.livePages;
         ASSERT_TRUE(MakeList({Record(Reg(kVarB), kOpNot, Empty(), 4), c.record}));
-        EXPECT_EQ(RewriteUpperBytes(), 0) << c.what;
-        EXPECT_EQ(opList, nullptr) << c.what;
+        EXPECT_EQ(RewriteUpperBytes(&testCompilation.records), 0) << c.what;
+        EXPECT_EQ(testCompilation.records.head, nullptr) << c.what;
         EXPECT_EQ(platformFaults.livePages, pagesBefore) << c.what;
     }
 }
@@ -170,8 +171,8 @@ TEST_F(PassTest, RotationAllocationFailureFails) {
         ASSERT_TRUE(MakeList({Record(Byte(kVarA, 3), kOpXor, Byte(kVarB, 3), 1)}));
         ResetFaults();
         platformFaults.failAt[kAllocatePages] = k;
-        EXPECT_EQ(RewriteUpperBytes(), 0) << k;
-        EXPECT_EQ(opList, nullptr) << k;
+        EXPECT_EQ(RewriteUpperBytes(&testCompilation.records), 0) << k;
+        EXPECT_EQ(testCompilation.records.head, nullptr) << k;
         EXPECT_EQ(platformFaults.livePages, pagesBefore) << k;
     }
 }
@@ -186,7 +187,7 @@ TEST_F(PassTest, RotationsCancelAcrossOtherRegistersRotations) {
                           Record(Byte(kVarA, 2), kOpAdd, Byte(kVarB, 1), 1), Rotation(kVarA),
                           Rotation(kVarB)}));
     const int32_t pagesBefore = platformFaults.livePages;
-    CancelRotations();
+    CancelRotations(&testCompilation.records);
     EXPECT_LIST(Rotation(kVarA), Rotation(kVarB), Record(Byte(kVarA, 1), kOpXor, Byte(kVarB, 1), 1),
                 Record(Byte(kVarA, 2), kOpAdd, Byte(kVarB, 1), 1), Rotation(kVarA), Rotation(kVarB));
     EXPECT_EQ(platformFaults.livePages, pagesBefore - 4);
@@ -204,13 +205,13 @@ TEST_F(PassTest, RotationsStayAroundAUseOfTheRegister) {
     for (const OpRecord& use : uses) {
         const std::vector<OpRecord> records = {Rotation(kVarA), use, Rotation(kVarA)};
         ASSERT_TRUE(MakeList(records));
-        CancelRotations();
+        CancelRotations(&testCompilation.records);
         EXPECT_EQ(Fields(ListRecords()), Fields(records));
     }
     // Nothing in between that touches A: the pair goes, the rest stays.
     ASSERT_TRUE(MakeList({Record(Reg(kVarB), kOpMove, At(kVarS), 4), Rotation(kVarA),
                           Record(Reg(kVarC), kOpAdd, Reg(kVarB), 4), Rotation(kVarA), Rotation(kVarA)}));
-    CancelRotations();
+    CancelRotations(&testCompilation.records);
     EXPECT_LIST(Record(Reg(kVarB), kOpMove, At(kVarS), 4), Record(Reg(kVarC), kOpAdd, Reg(kVarB), 4),
                 Rotation(kVarA));
 }
@@ -244,7 +245,7 @@ TEST_F(PassTest, ConstantTable) {
         const OpRecord after = Record(Reg(kVarC), kOpXor, Reg(kVarB), 4);
         ASSERT_TRUE(MakeList({before, Record(a, c.op, c.source, 2), after}));
         const int32_t pagesBefore = platformFaults.livePages;
-        FoldConstants();
+        FoldConstants(&testCompilation.records);
         if (c.removed) {
             EXPECT_LIST(before, after) << c.op;
             EXPECT_EQ(platformFaults.livePages, pagesBefore - 1) << c.op;
@@ -260,7 +261,7 @@ TEST_F(PassTest, ConstantFoldingKeepsWidthAndDestination) {
     ASSERT_TRUE(MakeList({Record(Byte(kVarB, 2), kOpOr, Byte(kVarOnes, 1), 1),
                           Record(Byte(kVarA, 1), kOpAnd, Byte(kVarZero, 1), 1),
                           Record(At(kVarT), kOpXor, Ones(), 4)}));
-    FoldConstants();
+    FoldConstants(&testCompilation.records);
     EXPECT_LIST(Record(Byte(kVarB, 2), kOpMove, Ones(), 1), Record(Byte(kVarA, 1), kOpMove, Zero(), 1),
                 Record(At(kVarT), kOpNot, Empty(), 4));
 }
@@ -268,8 +269,8 @@ TEST_F(PassTest, ConstantFoldingKeepsWidthAndDestination) {
 TEST_F(PassTest, ConstantFoldingCanEmptyTheList) {
     // "A=A|0 B=B+0"
     ASSERT_TRUE(MakeList({Record(Reg(kVarA), kOpOr, Zero(), 4), Record(Reg(kVarB), kOpAdd, Zero(), 4)}));
-    FoldConstants();
-    EXPECT_EQ(opList, nullptr);
+    FoldConstants(&testCompilation.records);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
 }
 
 // ---- Reordering ---------------------------------------------------------------------
@@ -278,7 +279,7 @@ TEST_F(PassTest, ReorderMovesTheAdvanceBetweenLoadAndUse) {
     // "4 B=B+S C=C^B"
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, At(kVarS), 4), Record(Reg(kVarB), kOpAdd, Reg(kVarW), 4),
                           Record(Reg(kVarC), kOpXor, Reg(kVarB), 4), Advance(kVarS, 4)}));
-    ReorderDependentRecords();
+    ReorderDependentRecords(&testCompilation.records);
     EXPECT_LIST(Record(Reg(kVarW), kOpMove, At(kVarS), 4), Advance(kVarS, 4),
                 Record(Reg(kVarB), kOpAdd, Reg(kVarW), 4), Record(Reg(kVarC), kOpXor, Reg(kVarB), 4));
 }
@@ -287,7 +288,7 @@ TEST_F(PassTest, ReorderTakesTheFirstMovableRecord) {
     // "A=A+S B=B+S"
     ASSERT_TRUE(MakeList({Record(Reg(kVarC), kOpMove, At(kVarS), 4), Record(Reg(kVarA), kOpAdd, Reg(kVarC), 4),
                           Record(Reg(kVarB), kOpAdd, Reg(kVarC), 4), Advance(kVarS, 4)}));
-    ReorderDependentRecords();
+    ReorderDependentRecords(&testCompilation.records);
     EXPECT_LIST(Record(Reg(kVarC), kOpMove, At(kVarS), 4), Record(Reg(kVarB), kOpAdd, Reg(kVarC), 4),
                 Record(Reg(kVarA), kOpAdd, Reg(kVarC), 4), Advance(kVarS, 4));
 }
@@ -303,7 +304,7 @@ TEST_F(PassTest, ReorderKeepsCreationOrder) {
         Made(Advance(kVarD, 1), 2),
     };
     ASSERT_TRUE(MakeList(records, true));
-    ReorderDependentRecords();
+    ReorderDependentRecords(&testCompilation.records);
     EXPECT_EQ(Fields(ListRecords()), Fields(records));
 }
 
@@ -313,7 +314,7 @@ TEST_F(PassTest, ReorderDoesNotMoveOverAnAddressItChanges) {
                                            Record(At(kVarS, kVarA), kOpMove, Reg(kVarB), 4),
                                            Record(Reg(kVarA), kOpMove, Reg(kVarC), 4)};
     ASSERT_TRUE(MakeList(records));
-    ReorderDependentRecords();
+    ReorderDependentRecords(&testCompilation.records);
     EXPECT_EQ(Fields(ListRecords()), Fields(records));
 }
 
@@ -340,7 +341,7 @@ TEST_F(PassTest, ReorderDependenceTest) {
     const OpRecord movable = Record(Reg(kVarW), kOpMove, Reg(kVarC), 4);
     for (const Case& c : cases) {
         ASSERT_TRUE(MakeList({p, c.q, movable}));
-        ReorderDependentRecords();
+        ReorderDependentRecords(&testCompilation.records);
         const std::vector<OpRecord> moved = {p, movable, c.q};
         const std::vector<OpRecord> kept = {p, c.q, movable};
         EXPECT_EQ(Fields(ListRecords()), Fields(c.dependent ? moved : kept)) << c.what;
@@ -379,7 +380,7 @@ TEST_F(PassTest, ReorderMovableRule) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(MakeList({Made(p, 0), Made(q, 2), Made(c.y, 1), Made(c.x, 3)}, true));
-        ReorderDependentRecords();
+        ReorderDependentRecords(&testCompilation.records);
         const std::vector<OpRecord> moved = {p, c.x, q, c.y};
         const std::vector<OpRecord> kept = {p, q, c.y, c.x};
         EXPECT_EQ(Fields(ListRecords()), Fields(c.moves ? moved : kept)) << c.what;
@@ -393,7 +394,7 @@ TEST_F(PassTest, ReorderMovableRule) {
 TEST_F(PassTest, ReorderGoesOnWithQ) {
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, At(kVarS), 4), Record(Reg(kVarA), kOpAdd, Reg(kVarW), 4),
                           Record(Reg(kVarB), kOpAdd, Reg(kVarW), 4), Record(Reg(kVarC), kOpMove, At(kVarD), 4)}));
-    ReorderDependentRecords();
+    ReorderDependentRecords(&testCompilation.records);
     EXPECT_LIST(Record(Reg(kVarW), kOpMove, At(kVarS), 4), Record(Reg(kVarB), kOpAdd, Reg(kVarW), 4),
                 Record(Reg(kVarA), kOpAdd, Reg(kVarW), 4), Record(Reg(kVarC), kOpMove, At(kVarD), 4));
 }
@@ -403,22 +404,22 @@ TEST_F(PassTest, ReorderFillsSeveralPairs) {
     ASSERT_TRUE(MakeList({Record(Reg(kVarW), kOpMove, At(kVarS), 4), Record(Reg(kVarA), kOpAdd, Reg(kVarW), 4),
                           Record(Reg(kVarB), kOpXor, Reg(kVarA), 4), Record(Reg(kVarC), kOpMove, At(kVarD), 4),
                           Advance(kVarD, 4)}));
-    ReorderDependentRecords();
+    ReorderDependentRecords(&testCompilation.records);
     EXPECT_LIST(Record(Reg(kVarW), kOpMove, At(kVarS), 4), Record(Reg(kVarC), kOpMove, At(kVarD), 4),
                 Record(Reg(kVarA), kOpAdd, Reg(kVarW), 4), Advance(kVarD, 4),
                 Record(Reg(kVarB), kOpXor, Reg(kVarA), 4));
 }
 
 TEST_F(PassTest, EveryPassIsSafeOnAnEmptyList) {
-    FreeOpList();
-    EXPECT_EQ(AddPointerAdvances(), 1);
-    EXPECT_EQ(RewriteUpperBytes(), 1);
-    CancelRotations();
-    FoldConstants();
-    ReorderDependentRecords();
-    EXPECT_EQ(opList, nullptr);
+    FreeOpList(&testCompilation.records);
+    EXPECT_EQ(AddPointerAdvances(&testCompilation.records), 1);
+    EXPECT_EQ(RewriteUpperBytes(&testCompilation.records), 1);
+    CancelRotations(&testCompilation.records);
+    FoldConstants(&testCompilation.records);
+    ReorderDependentRecords(&testCompilation.records);
+    EXPECT_EQ(testCompilation.records.head, nullptr);
     ASSERT_TRUE(MakeList({Record(Reg(kVarA), kOpNot, Empty(), 4)}));
-    ReorderDependentRecords();
+    ReorderDependentRecords(&testCompilation.records);
     EXPECT_EQ(ListRecords().size(), 1u);
 }
 

@@ -11,6 +11,7 @@
 #include "compiler/compiler.h"
 #include "compiler/op_record.h"
 #include "support/record_builders.h"
+#include "support/test_compilation.h"
 
 // The fields of a record, for failure messages: dst and src as
 // var.part.index.mem.
@@ -51,11 +52,11 @@ inline std::string EncodedBytes(const OpRecord& record) {
 // creation numbers follow that order, or, with keepCreation, are the ones
 // the records carry. 0 when a record cannot be allocated.
 inline int MakeList(const std::vector<OpRecord>& records, bool keepCreation = false) {
-    FreeOpList();
-    opCreationCount = 0;
-    OpRecord** tail = &opList;
+    FreeOpList(&testCompilation.records);
+    testCompilation.records.nextCreation = 0;
+    OpRecord** tail = &testCompilation.records.head;
     for (const OpRecord& r : records) {
-        OpRecord* copy = NewOpRecord();
+        OpRecord* copy = NewOpRecord(&testCompilation.records);
         if (copy == nullptr) return 0;
         const uint32_t creation = copy->creation;
         *copy = r;
@@ -70,7 +71,7 @@ inline int MakeList(const std::vector<OpRecord>& records, bool keepCreation = fa
 // The record list as values, head first (next pointers cleared).
 inline std::vector<OpRecord> ListRecords() {
     std::vector<OpRecord> records;
-    for (const OpRecord* r = opList; r != nullptr; r = r->next) {
+    for (const OpRecord* r = testCompilation.records.head; r != nullptr; r = r->next) {
         OpRecord copy = *r;
         copy.next = nullptr;
         records.push_back(copy);

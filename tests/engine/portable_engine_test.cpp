@@ -17,6 +17,7 @@
 #include "support/record_cases.h"
 #include "support/record_interpreter.h"
 #include "support/revision_check.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ TEST(PortableEngine, RefusedExecutableMemoryFallsBackToTheSameChecksum) {
     // The program itself: no images, the decoded step instead.
     platformFaults.refuseExecution = 1;
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
     platformFaults.refuseExecution = 0;
     EXPECT_EQ(program->initImage, nullptr);
     EXPECT_EQ(program->stepImage, nullptr);
@@ -250,7 +251,7 @@ TEST(PortableEngine, RefusedExecutableMemoryFallsBackToTheSameChecksum) {
         platformFaults.failAt[kAllocatePages] = k;
         platformFaults.refuseExecution = 1;
         program = nullptr;
-        int built = BuildHashProgram("4 B=B+S C=C^B", 256, kBuildJit, &program);
+        int built = BuildHashProgram(&testCompilation, &testRegistry, "4 B=B+S C=C^B", 256, kBuildJit, &program);
         bool hit = platformFaults.calls[kAllocatePages] >= k;
         platformFaults.refuseExecution = 0;
         ResetFaults();

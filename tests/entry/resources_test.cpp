@@ -67,7 +67,9 @@ TEST(Resources, FailedAllocationsGiveTheChecksumOrARefusal) {
         if (call.result == 1) {
             EXPECT_EQ(call.checksum, 0x44202C3Eu) << "allocation " << k;
         } else {
+            // A failed allocation is the memory's fault, never the formula's.
             EXPECT_EQ(call.checksum, 0u) << "allocation " << k;
+            EXPECT_EQ(call.report.outcome, kRevisionNoMemory) << "allocation " << k;
         }
     });
 }
@@ -81,7 +83,7 @@ TEST(Resources, ProtectionThatCannotChangeGivesNoWrongChecksum) {
             EXPECT_EQ(call.report.outcome, kRevisionMeasured);
         } else {
             EXPECT_EQ(call.checksum, 0u) << "protection change " << k;
-            EXPECT_TRUE(call.report.outcome == kRevisionNotCompiled || call.report.outcome == kRevisionNotRun)
+            EXPECT_TRUE(call.report.outcome == kRevisionNoMemory || call.report.outcome == kRevisionNotRun)
                 << "protection change " << k;
             if (call.report.outcome == kRevisionNotRun) runFailures++;
         }

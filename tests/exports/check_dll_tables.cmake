@@ -1,7 +1,7 @@
 # revcheck.dll is a DLL of its build's kind (FORMAT: pei-i386 for 32-bit
-# Windows, pei-x86-64 for 64-bit), exports exactly one function,
-# CheckRevision, by that bare name (no stdcall @28 suffix, no underscore) and
-# as ordinal 1, and imports only from DLLs that every Windows machine has: no
+# Windows, pei-x86-64 for 64-bit), exports CheckRevision by that bare name
+# (no stdcall @28 suffix, no underscore) as ordinal 1, and the service API's
+# revcheck_ names after it, nothing else; and imports only from DLLs that every Windows machine has: no
 # MinGW runtime DLL.
 # cmake -DLIBRARY=<revcheck.dll> -DOBJDUMP=<objdump> -DFORMAT=<format> -P check_dll_tables.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -25,18 +25,31 @@ string(REGEX MATCH "Ordinal Base[ \t]+([0-9]+)" _ "${dump}")
 set(ordinal_base "${CMAKE_MATCH_1}")
 string(REGEX MATCHALL "\\+base\\[ *[0-9]+\\] [0-9a-fA-F]+ Export RVA" addresses "${dump}")
 string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[ *[0-9]+\\] [^\n]+\n)*)" _ "${dump}")
-string(REGEX MATCHALL "\\] [^\n]+" names "${CMAKE_MATCH_1}")
-list(TRANSFORM names REPLACE "^\\] " "")
+# Each line becomes its name alone before the text is split into a list: a
+# list element holding "]" would upset CMake's splitting.
+string(REGEX REPLACE "[ \t]+\\[ *[0-9]+\\] ([^\n]+)\n" "\\1;" names "${CMAKE_MATCH_1}")
+list(REMOVE_ITEM names "")
 
+set(expected CheckRevision revcheck_compile revcheck_free revcheck_measure revcheck_status_name
+    revcheck_version_stamp)
+list(LENGTH expected expected_count)
 list(LENGTH addresses address_count)
-if(NOT address_count EQUAL 1)
-  message(FATAL_ERROR "expected one exported address, found ${address_count}: ${addresses}")
+if(NOT address_count EQUAL expected_count)
+  message(FATAL_ERROR "expected ${expected_count} exported addresses, found ${address_count}: ${addresses}")
 endif()
-if(NOT ordinal_base STREQUAL "1" OR NOT addresses MATCHES "\\+base\\[ *1\\] ")
-  message(FATAL_ERROR "CheckRevision is not ordinal 1 (base ${ordinal_base}): ${addresses}")
+if(NOT ordinal_base STREQUAL "1")
+  message(FATAL_ERROR "the ordinals do not start at 1 (base ${ordinal_base})")
 endif()
-if(NOT names STREQUAL "CheckRevision")
-  message(FATAL_ERROR "expected the one exported name CheckRevision, found: '${names}'")
+list(SORT names)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "expected the exported names ${expected}, found: '${names}'")
+endif()
+# The name table pairs each name with its ordinal: "[   0] +base[   1] 0000 CheckRevision"
+# in newer objdumps, "[ 0] CheckRevision" with the ordinal table apart in older
+# ones; the export file gives CheckRevision @1, checked here where it shows.
+string(REGEX MATCH "\\+base\\[ *([0-9]+)\\] [0-9a-fA-F]+ CheckRevision" _ "${dump}")
+if(CMAKE_MATCH_1 AND NOT CMAKE_MATCH_1 STREQUAL "1")
+  message(FATAL_ERROR "CheckRevision is ordinal ${CMAKE_MATCH_1}, not 1")
 endif()
 
 # Imports: "DLL Name: <name>" per imported DLL.
@@ -53,4 +66,4 @@ foreach(import ${imports})
     message(FATAL_ERROR "revcheck.dll imports from ${import}, which is no system DLL")
   endif()
 endforeach()
-message(STATUS "revcheck.dll exports CheckRevision as ordinal 1 and imports from: ${imports}")
+message(STATUS "revcheck.dll exports ${names} and imports from: ${imports}")

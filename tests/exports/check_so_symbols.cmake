@@ -1,5 +1,7 @@
-# librevcheck.so defines exactly one dynamic symbol: CheckRevision.
-# cmake -DLIBRARY=<librevcheck.so> -DNM=<nm> -P check_so_symbols.cmake
+# librevcheck.so.1 defines exactly the public names as dynamic symbols:
+# CheckRevision and the service API, in the version node REVCHECK_1, and its
+# SONAME is librevcheck.so.1.
+# cmake -DLIBRARY=<librevcheck.so> -DNM=<nm> -DSONAME=<soname> -P check_so_symbols.cmake
 cmake_minimum_required(VERSION 3.20)
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
@@ -8,15 +10,29 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 
-# Lines read "<address> <type> <name>"; the name is the last field.
+# Lines read "<address> <type> <name>[@@version]"; the name is the last
+# field. The version node itself is listed as an absolute symbol.
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
 set(names)
 foreach(line ${lines})
   string(REGEX REPLACE "^.* " "" name "${line}")
+  if(name STREQUAL "REVCHECK_1")
+    continue()
+  endif()
+  if(name MATCHES "@" AND NOT name MATCHES "@@REVCHECK_1$")
+    message(FATAL_ERROR "${name} is not in the version node REVCHECK_1")
+  endif()
+  string(REGEX REPLACE "@.*$" "" name "${name}")
   list(APPEND names ${name})
 endforeach()
+list(SORT names)
 
-if(NOT names STREQUAL "CheckRevision")
-  message(FATAL_ERROR "expected CheckRevision as the only defined dynamic symbol, found: ${names}")
+set(expected CheckRevision revcheck_compile revcheck_free revcheck_measure revcheck_status_name
+    revcheck_version_stamp)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "expected the defined dynamic symbols ${expected}, found: ${names}")
 endif()
-message(STATUS "librevcheck.so exports CheckRevision alone")
+if(NOT SONAME STREQUAL "librevcheck.so.1")
+  message(FATAL_ERROR "the library's SONAME is '${SONAME}', not librevcheck.so.1")
+endif()
+message(STATUS "librevcheck.so.1 exports ${names}")

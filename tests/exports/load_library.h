@@ -18,3 +18,5 @@ CheckRevisionFunction FindCheckRevisionByName(void* library);
 // CheckRevision looked up by ordinal 1 where the platform has ordinals; null
 // elsewhere.
 CheckRevisionFunction FindCheckRevisionByOrdinal(void* library);
+// Any exported function by name, or null.
+void* FindExport(void* library, const char* name);

@@ -22,3 +22,5 @@ CheckRevisionFunction FindCheckRevisionByName(void* library) {
 }
 
 CheckRevisionFunction FindCheckRevisionByOrdinal(void*) { return nullptr; }
+
+void* FindExport(void* library, const char* name) { return dlsym(library, name); }

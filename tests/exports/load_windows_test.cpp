@@ -24,3 +24,7 @@ CheckRevisionFunction FindCheckRevisionByOrdinal(void* library) {
     return reinterpret_cast<CheckRevisionFunction>(
         reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), MAKEINTRESOURCEA(1))));
 }
+
+void* FindExport(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
+}

@@ -56,6 +56,48 @@ TEST(SharedLibrary, HostLoadsAndCallsCheckRevision) {
     UnloadSharedLibrary(library);
 }
 
+// The service API through the loaded library, in the platform's C
+// convention, as an FFI layer calls it: the sample's checksum.
+TEST(SharedLibrary, HostCallsTheServiceApiByName) {
+    ReferencePaths refs;
+    ASSERT_EQ(WriteReferenceFiles(TestScratchDirectory("exports-service"), &refs), 1);
+    void* library = nullptr;
+    ASSERT_EQ(LoadSharedLibrary(SharedLibraryPath(), &library), 1);
+
+    using Compile = int(REVCHECK_CDECL*)(const char*, revcheck_formula**, revcheck_error*);
+    using Measure = int(REVCHECK_CDECL*)(const revcheck_formula*, const char*, const char*, const char*,
+                                         revcheck_result*);
+    using Free = void(REVCHECK_CDECL*)(revcheck_formula*);
+    using VersionStamp = int(REVCHECK_CDECL*)(const char*, uint32_t*, char*, size_t);
+    using StatusName = const char*(REVCHECK_CDECL*)(int);
+    auto compile = reinterpret_cast<Compile>(FindExport(library, "revcheck_compile"));
+    auto measure = reinterpret_cast<Measure>(FindExport(library, "revcheck_measure"));
+    auto release = reinterpret_cast<Free>(FindExport(library, "revcheck_free"));
+    auto versionStamp = reinterpret_cast<VersionStamp>(FindExport(library, "revcheck_version_stamp"));
+    auto statusName = reinterpret_cast<StatusName>(FindExport(library, "revcheck_status_name"));
+    ASSERT_TRUE(compile && measure && release && versionStamp && statusName);
+
+    revcheck_formula* formula = nullptr;
+    revcheck_error error;
+    ASSERT_EQ(compile("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B", &formula, &error), 1);
+    revcheck_result result;
+    ASSERT_EQ(measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
+    EXPECT_EQ(result.checksum, 0x44202C3Eu);
+    EXPECT_EQ(result.measured, 7u);
+    release(formula);
+
+    EXPECT_EQ(compile("4 A=A*S", &formula, &error), 0);
+    EXPECT_STREQ(statusName(error.status), "not-compiled");
+    EXPECT_EQ(error.position, 5);
+
+    uint32_t version = 0;
+    char stamp[kStampCapacity];
+    ASSERT_EQ(versionStamp(refs.versionFile.c_str(), &version, stamp, sizeof stamp), 1);
+    EXPECT_EQ(version, 0x02000B2Cu);
+    EXPECT_STREQ(stamp, "one.dll 12/31/99 23:59:58 1500");
+    UnloadSharedLibrary(library);
+}
+
 #if defined(_WIN32)
 TEST(SharedLibrary, OrdinalOneIsCheckRevision) {
     void* library = nullptr;

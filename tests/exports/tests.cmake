@@ -27,5 +27,5 @@ else()
   find_program(REVCHECK_NM NAMES nm REQUIRED)
   add_test(NAME exports_so_symbols
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:revcheck> -DNM=${REVCHECK_NM}
-            -P ${CMAKE_CURRENT_LIST_DIR}/check_so_symbols.cmake)
+            -DSONAME=$<TARGET_SONAME_FILE_NAME:revcheck> -P ${CMAKE_CURRENT_LIST_DIR}/check_so_symbols.cmake)
 endif()

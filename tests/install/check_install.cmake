@@ -54,6 +54,17 @@ function(check_host host_exe env)
   message(STATUS "${host_exe}: ${host_out}")
 endfunction()
 
+# The service host measures the sample with the service API from eight
+# threads and prints the sample's checksum.
+function(check_service_host host_exe env)
+  run(${CMAKE_COMMAND} -E env ${env} ${EMULATOR} ${host_exe} ${SAMPLE}/host.bin ${SAMPLE}/file2.bin
+      ${SAMPLE}/file3.bin ${formula})
+  if(NOT run_output STREQUAL "checksum 0x44202C3E from 8 threads\n")
+    message(FATAL_ERROR "${host_exe} printed\n${run_output}")
+  endif()
+  message(STATUS "${host_exe}: ${run_output}")
+endfunction()
+
 if(WINDOWS)
   # Against the MinGW import library, and against the one made for MSVC's
   # linker, which has to resolve the stdcall name __imp__CheckRevision@28
@@ -68,6 +79,9 @@ if(WINDOWS)
       ${prefix}/lib/revcheck.lib -o ${WORK}/msvc/host.exe)
   check_host(${WORK}/mingw/host.exe "")
   check_host(${WORK}/msvc/host.exe "")
+  run(${C_COMPILER} -static -pthread ${SOURCE_DIR}/tests/install/service_host.c -I${prefix}/include
+      -L${prefix}/lib -lrevcheck -o ${WORK}/mingw/service_host.exe)
+  check_service_host(${WORK}/mingw/service_host.exe "")
 
   # revcheck.lib with an MSVC-compatible linker: an object compiled for the
   # MSVC target, linked by lld-link without any C runtime. lld-link, unlike
@@ -98,10 +112,14 @@ else()
   separate_arguments(flags UNIX_COMMAND "${flags}")
   run(${C_COMPILER} ${host_flags} ${SOURCE_DIR}/tests/install/host.c ${flags} -o ${WORK}/host_pkgconfig)
   check_host(${WORK}/host_pkgconfig LD_LIBRARY_PATH=${prefix}/lib)
+  run(${C_COMPILER} ${host_flags} -pthread ${SOURCE_DIR}/tests/install/service_host.c ${flags}
+      -o ${WORK}/service_host_pkgconfig)
+  check_service_host(${WORK}/service_host_pkgconfig LD_LIBRARY_PATH=${prefix}/lib)
 
   # find_package(revcheck) and revcheck::revcheck.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK}/consumer
       -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DCMAKE_PREFIX_PATH=${prefix} "-DCMAKE_C_FLAGS=${HOST_FLAGS}")
   run(${CMAKE_COMMAND} --build ${WORK}/consumer)
   check_host(${WORK}/consumer/host "")
+  check_service_host(${WORK}/consumer/service_host "")
 endif()

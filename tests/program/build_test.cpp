@@ -7,6 +7,7 @@
 #include "compiler/compiler.h"
 #include "platform/faults.h"
 #include "program_fixture.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -16,11 +17,11 @@ const char kAddXor[] = "4 B=B+S C=C^B";
 
 // The compiler's scratch buffers are allocated by the first compilation and
 // kept; compile once so that page counts compare only the builder's pages.
-void AllocateScratchBuffers() { ASSERT_EQ(CompileFormula("W=0 "), 1); }
+void AllocateScratchBuffers() { ASSERT_EQ(CompileFormula(&testCompilation, "W=0 "), 1); }
 
 TEST(Builder, AddXorWith256CopiesGivesTheImagesAndEntryTable) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 256, kBuildJit, &program), 1);
     ASSERT_NE(program, nullptr);
 
     const std::vector<uint8_t> init = {0xC7, 0xC0, 0x00, 0x00, 0x00, 0x00, 0xE9, 0x00, 0x00, 0x00, 0x00};
@@ -46,7 +47,7 @@ TEST(Builder, AddXorWith256CopiesGivesTheImagesAndEntryTable) {
 
 TEST(Builder, NewProgramFields) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 3, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 3, kBuildJit, &program), 1);
     EXPECT_EQ(program->flags, kBuildJit);
     EXPECT_EQ(program->portableStep, nullptr);
     EXPECT_EQ(program->cachedStepsPerBlock, 0xFFFFFFFFu);
@@ -63,7 +64,7 @@ TEST(Builder, NewProgramFields) {
 
     // The flags argument is kept as given; bits other than the engine's mean
     // nothing.
-    ASSERT_EQ(BuildHashProgram(kAddXor, 1, 0x80000001u, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 1, 0x80000001u, &program), 1);
     EXPECT_EQ(program->flags, 0x80000001u);
     FreeHashProgram(program);
 }
@@ -80,7 +81,7 @@ TEST(Builder, StepReachIsThatOfTheStepFormula) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.formula);
         HashProgram* program = nullptr;
-        ASSERT_EQ(BuildHashProgram(c.formula, 4, kBuildJit, &program), 1);
+        ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, c.formula, 4, kBuildJit, &program), 1);
         EXPECT_NE(program->stepReach & c.reach, 0u);
         FreeHashProgram(program);
     }
@@ -90,8 +91,8 @@ TEST(Builder, LowerCaseLettersBuildTheSameImages) {
     char lower[] = "4 b=b+s c=c^b";
     HashProgram* upperProgram = nullptr;
     HashProgram* lowerProgram = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, &upperProgram), 1);
-    ASSERT_EQ(BuildHashProgram(lower, 256, kBuildJit, &lowerProgram), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 256, kBuildJit, &upperProgram), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, lower, 256, kBuildJit, &lowerProgram), 1);
     EXPECT_STREQ(lower, "4 b=b+s c=c^b");  // the caller's text stays as it was
     ASSERT_EQ(lowerProgram->initImageSize, upperProgram->initImageSize);
     ASSERT_EQ(lowerProgram->stepImageSize, upperProgram->stepImageSize);
@@ -103,7 +104,7 @@ TEST(Builder, LowerCaseLettersBuildTheSameImages) {
 
 TEST(Builder, StepCodeOfZeroBytesLeavesJustTheTailJump) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("A=A|0", 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "A=A|0", 256, kBuildJit, &program), 1);
     EXPECT_EQ(program->stepImageSize, 5u);
     EXPECT_EQ(std::vector<uint8_t>(program->stepImage, program->stepImage + 5), kTailJump);
     for (uint32_t k = 0; k <= 256; k++) {
@@ -123,36 +124,36 @@ TEST(Builder, StepCodeOfZeroBytesLeavesJustTheTailJump) {
 }
 
 TEST(Builder, ProgramsRegisterAtTheFront) {
-    HashProgram* before = programRegistry;
+    HashProgram* before = testRegistry.newest;
     HashProgram* first = nullptr;
     HashProgram* second = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 2, kBuildJit, &first), 1);
-    ASSERT_EQ(BuildHashProgram(kAddXor, 2, kBuildJit, &second), 1);
-    EXPECT_EQ(programRegistry, second);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 2, kBuildJit, &first), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 2, kBuildJit, &second), 1);
+    EXPECT_EQ(testRegistry.newest, second);
     EXPECT_EQ(second->nextProgram, first);
     EXPECT_EQ(first->nextProgram, before);
     FreeHashProgram(second);
     FreeHashProgram(first);
-    EXPECT_EQ(programRegistry, before);
+    EXPECT_EQ(testRegistry.newest, before);
 }
 
 TEST(Builder, ReleasingCutsTheProgramOutOfTheRegistry) {
     AllocateScratchBuffers();
     int32_t pagesBefore = platformFaults.livePages;
-    HashProgram* before = programRegistry;
+    HashProgram* before = testRegistry.newest;
     HashProgram* p[4] = {};
     for (HashProgram*& program : p) {
-        ASSERT_EQ(BuildHashProgram(kAddXor, 2, kBuildJit, &program), 1);
+        ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 2, kBuildJit, &program), 1);
     }
     // Registry: p3 -> p2 -> p1 -> p0 -> before.
 
     FreeHashProgram(p[2]);  // a middle one: the newer links to the older
-    EXPECT_EQ(programRegistry, p[3]);
+    EXPECT_EQ(testRegistry.newest, p[3]);
     EXPECT_EQ(p[3]->nextProgram, p[1]);
     EXPECT_EQ(p[1]->nextProgram, p[0]);
 
     FreeHashProgram(p[0]);  // the oldest
-    EXPECT_EQ(programRegistry, p[3]);
+    EXPECT_EQ(testRegistry.newest, p[3]);
     EXPECT_EQ(p[3]->nextProgram, p[1]);
     EXPECT_EQ(p[1]->nextProgram, before);
 
@@ -162,14 +163,14 @@ TEST(Builder, ReleasingCutsTheProgramOutOfTheRegistry) {
     stray->nextProgram = p[1];
     FreeHashProgram(stray);
     FreeHashProgram(nullptr);
-    EXPECT_EQ(programRegistry, p[3]);
+    EXPECT_EQ(testRegistry.newest, p[3]);
     EXPECT_EQ(p[3]->nextProgram, p[1]);
     EXPECT_EQ(p[1]->nextProgram, before);
 
     FreeHashProgram(p[3]);  // the newest
-    EXPECT_EQ(programRegistry, p[1]);
+    EXPECT_EQ(testRegistry.newest, p[1]);
     FreeHashProgram(p[1]);
-    EXPECT_EQ(programRegistry, before);
+    EXPECT_EQ(testRegistry.newest, before);
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
 }
 
@@ -198,23 +199,23 @@ TEST(Builder, RefusalsLeaveNothingBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int32_t pagesBefore = platformFaults.livePages;
-        HashProgram* registryBefore = programRegistry;
+        HashProgram* registryBefore = testRegistry.newest;
         HashProgram* program = sentinel;
-        EXPECT_EQ(BuildHashProgram(c.text, c.copies, kBuildJit, &program), 0);
+        EXPECT_EQ(BuildHashProgram(&testCompilation, &testRegistry, c.text, c.copies, kBuildJit, &program), 0);
         EXPECT_EQ(program, sentinel);
-        EXPECT_EQ(programRegistry, registryBefore);
+        EXPECT_EQ(testRegistry.newest, registryBefore);
         EXPECT_EQ(platformFaults.livePages, pagesBefore);
     }
     int32_t pagesBefore = platformFaults.livePages;
-    HashProgram* registryBefore = programRegistry;
-    EXPECT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, nullptr), 0);
-    EXPECT_EQ(programRegistry, registryBefore);
+    HashProgram* registryBefore = testRegistry.newest;
+    EXPECT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 256, kBuildJit, nullptr), 0);
+    EXPECT_EQ(testRegistry.newest, registryBefore);
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
 
     // 255 characters are the most a step formula may have, and they build.
     HashProgram* program = nullptr;
     ASSERT_EQ(longest.size(), 255u);
-    ASSERT_EQ(BuildHashProgram(longest.c_str(), 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, longest.c_str(), 256, kBuildJit, &program), 1);
     EXPECT_EQ(program->stepImageSize, 3077u);
     FreeHashProgram(program);
 }
@@ -227,11 +228,11 @@ TEST(Builder, RefusalsLeaveNothingBehind) {
 TEST(Builder, EachPlatformFaultFailsCleanly) {
     AllocateScratchBuffers();
     ResetFaults();
-    ASSERT_EQ(CompileFormula("W=0 "), 1);
+    ASSERT_EQ(CompileFormula(&testCompilation, "W=0 "), 1);
     const uint32_t initCompileAllocations = platformFaults.calls[kAllocatePages];
     ResetFaults();
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram(kAddXor, 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 256, kBuildJit, &program), 1);
     const uint32_t allocations = platformFaults.calls[kAllocatePages];
     const uint32_t protections = platformFaults.calls[kProtectPages];
     FreeHashProgram(program);
@@ -246,11 +247,11 @@ TEST(Builder, EachPlatformFaultFailsCleanly) {
         for (uint32_t k = 1; k <= calls; k++) {
             SCOPED_TRACE(testing::Message() << "operation " << operation << ", call " << k);
             int32_t pagesBefore = platformFaults.livePages;
-            HashProgram* registryBefore = programRegistry;
+            HashProgram* registryBefore = testRegistry.newest;
             ResetFaults();
             platformFaults.failAt[operation] = k;
             program = nullptr;
-            int built = BuildHashProgram(kAddXor, 256, kBuildJit, &program);
+            int built = BuildHashProgram(&testCompilation, &testRegistry, kAddXor, 256, kBuildJit, &program);
             ResetFaults();
             bool mustFail = operation == kProtectPages || k == recordCall || k == initImageCall ||
                             k == stepImageCall;
@@ -258,12 +259,12 @@ TEST(Builder, EachPlatformFaultFailsCleanly) {
                 EXPECT_EQ(built, 0);
             }
             if (built) {
-                EXPECT_EQ(programRegistry, program);
+                EXPECT_EQ(testRegistry.newest, program);
                 FreeHashProgram(program);
             } else {
                 EXPECT_EQ(program, nullptr);
             }
-            EXPECT_EQ(programRegistry, registryBefore);
+            EXPECT_EQ(testRegistry.newest, registryBefore);
             EXPECT_EQ(platformFaults.livePages, pagesBefore);
         }
     }

@@ -4,12 +4,13 @@
 
 #include "image_protection.h"
 #include "program_fixture.h"
+#include "support/test_compilation.h"
 
 namespace {
 
 TEST(ImageProtection, ImagesAreReadExecuteAfterBuildAndAfterRuns) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 1024, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "4 B=B+S C=C^B", 1024, kBuildJit, &program), 1);
     ASSERT_GT(program->stepImageSize, 8192u);  // spans several pages
     EXPECT_EQ(PagesNotReadExecute(program->initImage, program->initImageSize), "");
     EXPECT_EQ(PagesNotReadExecute(program->stepImage, program->stepImageSize), "");

@@ -6,6 +6,7 @@
 #include "engine/engine_choice.h"
 #include "program_fixture.h"
 #include "run_cases.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ namespace {
 struct BuiltProgram {
     HashProgram* program = nullptr;
     BuiltProgram(const char* formula, uint32_t engine, uint32_t copies = 256) {
-        if (!BuildHashProgram(formula, copies, engine, &program)) {
+        if (!BuildHashProgram(&testCompilation, &testRegistry, formula, copies, engine, &program)) {
             program = nullptr;
         }
     }

@@ -10,6 +10,7 @@
 #include "program/runner.h"
 #include "program/stub_jump.h"
 #include "program_fixture.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ bool EndsBelow4GiB(const uint8_t* address, uint32_t size) {
 
 TEST(StubJump, BuiltProgramsReachBlockStubAndLieBelow4GiB) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
     EXPECT_EQ(program->stepImageSize, 256u * 12 + 5);  // the stub jump is not counted
     EXPECT_TRUE(EndsBelow4GiB(program->initImage, program->initImageSize));
     EXPECT_TRUE(EndsBelow4GiB(program->stepImage, program->stepImageSize + kStubJumpSize));
@@ -55,7 +56,7 @@ TEST(StubJump, BuiltProgramsReachBlockStubAndLieBelow4GiB) {
 // inverted.
 TEST(StubJump, AStubJumpOnAPageOfItsOwnRuns) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("2 A=A^1", 2729, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "2 A=A^1", 2729, kBuildJit, &program), 1);
     ASSERT_EQ(program->stepImageSize, 8192u);
     struct Case {
         uint32_t steps, blocks, wantA;

@@ -68,10 +68,10 @@ void ModelCheckRevision(const char* formula, const ModelFile& host, const ModelF
         upper[i] = ch >= 'a' && ch <= 'z' ? char(ch - 0x20) : ch;
     }
     memset(&modelTrace, 0, sizeof modelTrace);
-    CompileTrace* previous = compileTrace;
-    compileTrace = &modelTrace;
-    int compiled = CompileFormula(upper);
-    compileTrace = previous;
+    Compilation compilation = {};
+    compilation.trace = &modelTrace;
+    int compiled = CompileFormula(&compilation, upper);
+    ReleaseCompilation(&compilation);
     if (!compiled || modelTrace.truncated) return;
     // Any use of D or T in the text is refused, even one that makes no code
     // ("2 D=" at the end of a formula opens a statement that makes no record).

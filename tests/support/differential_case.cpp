@@ -245,18 +245,21 @@ void RunDifferentialCase(const char* stepText, uint64_t dataSeed, int memoryForm
     TestRandom random = {dataSeed};
     Case c;
     c.copies = PickCopies(&random);
-    CompileTrace* previousTrace = compileTrace;
-    compileTrace = &trace;
+    Compilation compilation = {};
+    compilation.trace = &trace;
     HashProgram* program = nullptr;
-    int ok = BuildHashProgram(stepText, c.copies, 0, &program);
-    compileTrace = previousTrace;
+    int ok = BuildHashProgram(&compilation, nullptr, stepText, c.copies, 0, &program);
+    ReleaseCompilation(&compilation);
     if (!ok) return;
     result->stepReach = program->stepReach;
     // The same formula for the other engine, where the host runs both.
     HashProgram* other = nullptr;
     if (kHostRunsGeneratedCode) {
         uint32_t otherEngine = program->portableStep != nullptr ? kBuildJit : kBuildPortable;
-        if (!BuildHashProgram(stepText, c.copies, otherEngine, &other)) {
+        Compilation otherCompilation = {};
+        int otherBuilt = BuildHashProgram(&otherCompilation, nullptr, stepText, c.copies, otherEngine, &other);
+        ReleaseCompilation(&otherCompilation);
+        if (!otherBuilt) {
             result->verdict = kDifferentialEnginesDiffer;
             result->detail = std::string("the other engine's build failed: \"") + stepText + "\"\n";
             FreeHashProgram(program);

@@ -15,7 +15,7 @@ enum DifferentialVerdict {
     kDifferentialOutOfBounds,      // the interpreter saw an access outside the test memory: not run natively
     kDifferentialDiverged,         // they disagree: a fault of the compiler or the runner
     kDifferentialBadRecord,        // a final record has no meaning: a fault of the compiler
-    kDifferentialUnconfined,       // the records reach memory that compiledReach does not admit
+    kDifferentialUnconfined,       // the records reach memory that the program's stepReach does not admit
     kDifferentialEnginesDiffer,    // the portable engine and the generated code disagree
 };
 

@@ -31,18 +31,17 @@ int FuzzFormulaInput(const uint8_t* data, size_t size, std::string* problem) {
     size_t length = 0;
     while (length < size && length < 4096 && data[length] != 0) length++;
     std::string text(reinterpret_cast<const char*>(data), length);
-    // The compiler's scratch buffers are allocated by the first compilation
-    // and kept: make them exist before the pages are counted.
-    static int warm = CompileFormula("W=0 ");
-    (void)warm;
     int32_t pagesBefore = platformFaults.livePages;
 
-    int compiled = CompileFormula(text.c_str());
+    Compilation compilation = {};
+    int compiled = CompileFormula(&compilation, text.c_str());
+    int recordsLeft = compilation.records.head != nullptr;
+    ReleaseCompilation(&compilation);
     if (compiled != 0 && compiled != 1) {
         *problem = "CompileFormula returned neither 0 nor 1";
         return 0;
     }
-    if (opList != nullptr) {
+    if (recordsLeft) {
         *problem = "CompileFormula left records in the list";
         return 0;
     }

@@ -134,5 +134,25 @@ tool_test(compile_refused ARGS compile --json "4 A=A^D" EXIT 0
 tool_test(compile_too_long ARGS compile --json "4${LONG_STEP}" EXIT 1
           STDOUT_REGEX "^{\"result\":0,\"code\":\"\",[^\n]*\"refused\":true,\"reason\":\"the step formula is longer than 255 characters\""
           STDERR_LINES 1)
-tool_test(compile_fails ARGS compile "4 A=A*S" EXIT 1 STDOUT_REGEX "\nrefused   yes: the step formula did not compile\n$"
+tool_test(compile_fails ARGS compile "4 A=A*S" EXIT 1
+          STDOUT_REGEX "\nrefused   yes: the step formula did not compile: '\\*' at 5 is not an operator\n$"
           STDERR_LINES 1 STDERR_REGEX "did not compile")
+
+# revcheck batch: 10,000 request lines (malformed ones, missing files and
+# refused formulas among them), answered in order and as single runs answer.
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND)
+  if(WIN32)
+    set(batch_singles 10)
+  else()
+    set(batch_singles 40)
+  endif()
+  set(batch_emulator)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(batch_emulator --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  add_test(NAME tool_batch
+           COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/check_batch.py $<TARGET_FILE:revcheck_tool> ${TOOL_SAMPLE}
+                   ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_emulator} --singles ${batch_singles})
+  set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600)
+endif()

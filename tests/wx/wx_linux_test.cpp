@@ -18,6 +18,7 @@
 #include "engine/little_endian.h"
 #include "program/hash_program.h"
 #include "support/low_memory.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int WriteFaultsInChild(uint8_t* address) {
 TEST(WriteXorExecute, NoMappingIsWritableAndExecutableAroundAProgram) {
     ASSERT_EQ(WritableAndExecutableMappings(), "") << "before any program";
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
     EXPECT_EQ(WritableAndExecutableMappings(), "") << "after building";
     LowVector<uint32_t> words = Words(1024);
     RunParams p = ParamsOver(words, 256, 2);
@@ -92,7 +93,7 @@ TEST(WriteXorExecute, NoMappingIsWritableAndExecutableAroundAProgram) {
 // written again and again.
 TEST(WriteXorExecute, NoMappingIsWritableAndExecutableWhileRunning) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 A=A^S B=B+A C=C-B", 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "4 A=A^S B=B+A C=C-B", 256, kBuildJit, &program), 1);
     LowVector<uint32_t> words = Words(256 * 64);
     std::atomic<bool> done(false);
     std::atomic<uint32_t> scans(0);
@@ -119,7 +120,7 @@ TEST(WriteXorExecute, NoMappingIsWritableAndExecutableWhileRunning) {
 
 TEST(WriteXorExecute, AWriteToACodeImageFaults) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
     LowVector<uint32_t> words = Words(256);
     RunParams p = ParamsOver(words, 256, 1);
     ASSERT_EQ(RunHashProgram(program, &p), 1);

@@ -9,6 +9,7 @@
 
 #include "program/hash_program.h"
 #include "support/low_memory.h"
+#include "support/test_compilation.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int RefusesWrites(const void* address) {
 
 TEST(WriteXorExecuteWindows, ImagesAreReadExecuteAroundRuns) {
     HashProgram* program = nullptr;
-    ASSERT_EQ(BuildHashProgram("4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, "4 B=B+S C=C^B", 256, kBuildJit, &program), 1);
     LowVector<uint32_t> words(1024);
     for (uint32_t i = 0; i < 1024; i++) words[i] = i + 1;
     for (uint32_t steps : {256u, 3u, 256u}) {

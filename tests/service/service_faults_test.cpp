@@ -1,0 +1,97 @@
+// The service API under faults of the platform: every allocation, protection
+// change, open and map of revcheck_compile and revcheck_measure fails in
+// turn. Each gives a clean status (never a wrong checksum reported as a
+// success) and leaves nothing allocated.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/engine_choice.h"
+#include "platform/faults.h"
+#include "revcheck.h"
+#include "support/reference_files.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const char kFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
+constexpr uint32_t kSampleChecksum = 0x44202C3E;
+
+const ReferencePaths& Refs() {
+    static ReferencePaths refs;
+    static int written = WriteReferenceFiles(TestScratchDirectory("service-faults"), &refs);
+    EXPECT_EQ(written, 1);
+    return refs;
+}
+
+// Compiles and measures once with the k-th call of operation failing; 0 once
+// k is past the last call (nothing failed).
+int RunWithFault(PlatformOperation operation, uint32_t k) {
+    const ReferencePaths& refs = Refs();
+    const int32_t pages = platformFaults.livePages;
+    const int32_t views = platformFaults.liveViews;
+    ResetFaults();
+    platformFaults.failAt[operation] = k;
+
+    revcheck_formula* formula = nullptr;
+    revcheck_error error = {};
+    int compiled = revcheck_compile(kFormula, &formula, &error);
+    revcheck_result result = {};
+    int measured = 0;
+    if (compiled) {
+        EXPECT_NE(formula, nullptr);
+        measured = revcheck_measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result);
+        revcheck_free(formula);
+    } else {
+        EXPECT_EQ(formula, nullptr) << "fault " << k;
+        EXPECT_EQ(error.status, REVCHECK_NO_MEMORY) << "fault " << k << ": " << error.message;
+    }
+    const uint32_t failures = platformFaults.failures;
+    ResetFaults();
+
+    if (measured) {
+        // A file that could not be opened or mapped is skipped, so the
+        // checksum is the sample's exactly when all three were measured.
+        if (result.measured == 7u) {
+            EXPECT_EQ(result.checksum, kSampleChecksum) << "fault " << k;
+        }
+        EXPECT_EQ(result.status, REVCHECK_OK);
+    } else if (compiled) {
+        EXPECT_EQ(result.checksum, 0u) << "fault " << k;
+        EXPECT_NE(result.status, REVCHECK_OK) << "fault " << k;
+    }
+    EXPECT_EQ(platformFaults.livePages, pages) << "fault " << k;
+    EXPECT_EQ(platformFaults.liveViews, views) << "fault " << k;
+    return failures != 0;
+}
+
+TEST(ServiceFaults, EveryFailedOperationGivesACleanStatusAndLeavesNothing) {
+    const PlatformOperation operations[] = {kAllocatePages, kProtectPages, kOpenFile, kMapFile};
+    for (PlatformOperation operation : operations) {
+        // The portable engine changes no protection.
+        if (operation == kProtectPages && ChosenEngine() == kEnginePortable) continue;
+        uint32_t k = 1;
+        while (RunWithFault(operation, k) && k < 10000) k++;
+        EXPECT_GT(k, 1u) << "operation " << operation << " was never called";
+        EXPECT_LT(k, 10000u);
+    }
+}
+
+// A compiled formula's runs change no page protection: a measurement with
+// every protection change refused still gives the checksum (what reading
+// the files needs is their own, not the formula's).
+TEST(ServiceFaults, MeasuringNeedsNoAllocationOrProtectionChange) {
+    const ReferencePaths& refs = Refs();
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(kFormula, &formula, nullptr), 1);
+    ResetFaults();
+    platformFaults.failAt[kProtectPages] = 1;
+    revcheck_result result = {};
+    EXPECT_EQ(revcheck_measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
+    EXPECT_EQ(result.checksum, kSampleChecksum);
+    EXPECT_EQ(platformFaults.calls[kProtectPages].load(), 0u);
+    ResetFaults();
+    revcheck_free(formula);
+}
+
+}  // namespace

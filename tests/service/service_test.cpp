@@ -1,0 +1,267 @@
+// The service API against CheckRevision: the same checksums, refusals and
+// files measured on generated formulas and files; the status and position of
+// each refusal; null arguments; and the version and stamp.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "entry/entry.h"
+#include "revcheck.h"
+#include "support/formula_generator.h"
+#include "support/own_executable.h"
+#include "support/reference_files.h"
+#include "support/test_paths.h"
+
+namespace {
+
+const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
+
+const ReferencePaths& Refs() {
+    static ReferencePaths refs;
+    static int written = WriteReferenceFiles(TestScratchDirectory("service"), &refs);
+    EXPECT_EQ(written, 1);
+    return refs;
+}
+
+int StatusOf(RevisionOutcome outcome) {
+    switch (outcome) {
+        case kRevisionMeasured: return REVCHECK_OK;
+        case kRevisionNotCompiled: return REVCHECK_NOT_COMPILED;
+        case kRevisionTooLong: return REVCHECK_TOO_LONG;
+        case kRevisionUnconfined: return REVCHECK_UNCONFINED;
+        case kRevisionFileUnreadable: return REVCHECK_FILE_UNREADABLE;
+        case kRevisionNotRun:
+        case kRevisionNoMemory: return REVCHECK_NO_MEMORY;
+    }
+    return -1;
+}
+
+// Files of random bytes and sizes: under one block, whole blocks, a block and
+// a part, and one that does not exist.
+std::vector<std::string> WriteRandomFiles(TestRandom* random) {
+    const std::string dir = TestScratchDirectory("service-random");
+    const uint32_t sizes[] = {0, 700, 1024, 2500, 8192};
+    std::vector<std::string> paths;
+    for (uint32_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
+        std::string path = dir + "/random" + std::to_string(i) + ".bin";
+        FILE* file = fopen(path.c_str(), "wb");
+        EXPECT_NE(file, nullptr);
+        for (uint32_t b = 0; b < sizes[i]; b++) fputc(int(NextRandom(random) & 0xFF), file);
+        fclose(file);
+        paths.push_back(path);
+    }
+    paths.push_back(dir + "/missing.bin");
+    return paths;
+}
+
+TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
+    TestRandom random = {0x5EC71CE};
+    std::vector<std::string> files = WriteRandomFiles(&random);
+    files.push_back(Refs().host);
+    files.push_back(Refs().file3);
+    GeneratorOptions options = {1, 1, 6};
+    uint32_t measuredCount = 0, refusedCount = 0;
+    for (uint32_t i = 0; i < 400; i++) {
+        GeneratedFormula formula;
+        options.memoryForms = int(i % 4 == 0);  // now and then D, T, indexes and stores
+        GenerateFormula(&random, &options, &formula);
+        const std::string& host = files[RandomBelow(&random, uint32_t(files.size()))];
+        const std::string& file2 = files[RandomBelow(&random, uint32_t(files.size()))];
+        const std::string& file3 = files[RandomBelow(&random, uint32_t(files.size()))];
+        SCOPED_TRACE(std::string(formula.text) + " over " + host + ", " + file2 + ", " + file3);
+
+        uint32_t version = 0, checksum = 0;
+        char stamp[kStampCapacity];
+        RevisionReport report = {};
+        int expected = CheckRevisionWithHost(host.c_str(), Refs().versionFile.c_str(), file2.c_str(),
+                                             file3.c_str(), formula.text, &version, &checksum, stamp, &report);
+
+        revcheck_formula* compiled = nullptr;
+        revcheck_error error;
+        int built = revcheck_compile(formula.text, &compiled, &error);
+        if (!built) {
+            EXPECT_EQ(expected, 0);
+            EXPECT_EQ(compiled, nullptr);
+            EXPECT_EQ(error.status, StatusOf(report.outcome));
+            EXPECT_NE(error.message[0], 0) << "a refusal says why";
+            refusedCount++;
+            continue;
+        }
+        revcheck_result result;
+        int measured = revcheck_measure(compiled, host.c_str(), file2.c_str(), file3.c_str(), &result);
+        revcheck_free(compiled);
+        EXPECT_EQ(measured, expected);
+        EXPECT_EQ(result.status, StatusOf(report.outcome));
+        EXPECT_EQ(result.checksum, checksum);
+        EXPECT_EQ(result.measured, report.filesMeasured);
+        if (measured) {
+            EXPECT_EQ(result.a, report.a);
+            EXPECT_EQ(result.b, report.b);
+            EXPECT_EQ(result.c, report.c);
+            measuredCount++;
+        }
+    }
+    // The corpus holds both kinds in numbers.
+    EXPECT_GT(measuredCount, 150u);
+    EXPECT_GT(refusedCount, 20u);
+}
+
+// CheckRevision measures the calling process's executable: revcheck_measure
+// given that file as the host gives the same checksum.
+TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
+    const char* text = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
+    uint32_t version = 0, checksum = 0;
+    char stamp[kStampCapacity];
+    ASSERT_EQ(CheckRevision(Refs().versionFile.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), text, &version,
+                            &checksum, stamp),
+              1);
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(text, &formula, nullptr), 1);
+    revcheck_result result;
+    ASSERT_EQ(revcheck_measure(formula, OwnExecutablePath().c_str(), Refs().file2.c_str(), Refs().file3.c_str(),
+                               &result),
+              1);
+    EXPECT_EQ(result.measured, 7u);
+    EXPECT_EQ(result.checksum, checksum);
+    revcheck_free(formula);
+}
+
+TEST(ServiceApi, MeasuresTheSampleAndSkipsNullPaths) {
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
+    revcheck_result result;
+    ASSERT_EQ(revcheck_measure(formula, Refs().host.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), &result), 1);
+    EXPECT_EQ(result.checksum, 0x44202C3Eu);
+    EXPECT_EQ(result.c, result.checksum);
+    EXPECT_EQ(result.measured, 7u);
+    EXPECT_EQ(result.status, REVCHECK_OK);
+
+    // A null path is skipped like a missing file: here only file2 runs.
+    ASSERT_EQ(revcheck_measure(formula, nullptr, Refs().file2.c_str(), nullptr, &result), 1);
+    EXPECT_EQ(result.measured, 2u);
+    uint32_t version, checksum;
+    char stamp[kStampCapacity];
+    const std::string missing = Refs().file2 + ".missing";
+    ASSERT_EQ(CheckRevisionWithHost(missing.c_str(), Refs().versionFile.c_str(), Refs().file2.c_str(),
+                                    missing.c_str(), kSampleFormula, &version, &checksum, stamp, nullptr),
+              1);
+    EXPECT_EQ(result.checksum, checksum);
+    revcheck_free(formula);
+}
+
+// Each refusal: its status, the character of the step formula to blame
+// (counted in the step formula, after the seeds) and its message.
+TEST(ServiceApi, EachRefusalHasItsStatusPositionAndMessage) {
+    const std::string tooLong = "4 A=A^S" + std::string(300, ' ');
+    struct Case {
+        const char* formula;
+        int status;
+        int32_t position;
+        const char* message;
+    } cases[] = {
+        {"4 A=A*S", REVCHECK_NOT_COMPILED, 5, "'*' at 5 is not an operator"},
+        {"A=1 B=2 4 A=A*S", REVCHECK_NOT_COMPILED, 5, "'*' at 5 is not an operator"},
+        {"4 A=A+X", REVCHECK_NOT_COMPILED, 6, "'X' at 6 is not a variable"},
+        {"4 0=A", REVCHECK_NOT_COMPILED, 2, "the constant '0' at 2 cannot be assigned"},
+        {"4 A=B C", REVCHECK_NOT_COMPILED, 6, "'C' at 6 is outside a statement"},
+        {"4 A=0A", REVCHECK_NOT_COMPILED, 4, "the constant '0' at 4 takes no index or byte part"},
+        {"4 A=A", REVCHECK_NOT_COMPILED, -1, "no statement"},
+        {"ab", REVCHECK_NOT_COMPILED, -1, "at least 3 characters"},
+        {"4 A=A^D", REVCHECK_UNCONFINED, 6, "'D' at 6 is a pointer"},
+        {"4 A=SA", REVCHECK_UNCONFINED, -1, "reads through an index"},
+        {"4 S=A", REVCHECK_UNCONFINED, -1, "writes to memory"},
+        {tooLong.c_str(), REVCHECK_TOO_LONG, -1, "longer than 255 characters"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        revcheck_formula* formula = reinterpret_cast<revcheck_formula*>(&formula);  // not null before the call
+        revcheck_error error;
+        memset(&error, 0x5A, sizeof error);
+        EXPECT_EQ(revcheck_compile(c.formula, &formula, &error), 0);
+        EXPECT_EQ(formula, nullptr);
+        EXPECT_EQ(error.status, c.status);
+        EXPECT_STREQ(revcheck_status_name(error.status), revcheck_status_name(c.status));
+        EXPECT_EQ(error.position, c.position);
+        EXPECT_NE(strstr(error.message, c.message), nullptr) << error.message;
+        EXPECT_NE(memchr(error.message, 0, sizeof error.message), nullptr);
+    }
+}
+
+TEST(ServiceApi, NullArgumentsAreRefusedNeverCrash) {
+    revcheck_error error;
+    EXPECT_EQ(revcheck_compile(kSampleFormula, nullptr, &error), 0);
+    EXPECT_EQ(error.status, REVCHECK_BAD_ARGUMENT);
+    EXPECT_EQ(revcheck_compile(kSampleFormula, nullptr, nullptr), 0);
+
+    revcheck_result result;
+    memset(&result, 0x5A, sizeof result);
+    EXPECT_EQ(revcheck_measure(nullptr, Refs().host.c_str(), nullptr, nullptr, &result), 0);
+    EXPECT_EQ(result.status, REVCHECK_BAD_ARGUMENT);
+    EXPECT_EQ(result.checksum, 0u);
+    EXPECT_EQ(result.measured, 0u);
+
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(nullptr, &formula, nullptr), 1);  // seeds 0, the default step
+    EXPECT_EQ(revcheck_measure(formula, Refs().host.c_str(), nullptr, nullptr, nullptr), 0);
+    revcheck_free(formula);
+    revcheck_free(nullptr);
+
+    uint32_t version = 1;
+    char stamp[kStampCapacity];
+    EXPECT_EQ(revcheck_version_stamp(nullptr, &version, stamp, sizeof stamp), 0);
+    EXPECT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), nullptr, stamp, sizeof stamp), 0);
+    EXPECT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, nullptr, sizeof stamp), 0);
+    EXPECT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, stamp, 0), 0);
+}
+
+TEST(ServiceApi, DefaultFormulaIsTheEmptyFormula) {
+    revcheck_formula* byNull = nullptr;
+    revcheck_formula* byEmpty = nullptr;
+    ASSERT_EQ(revcheck_compile(nullptr, &byNull, nullptr), 1);
+    ASSERT_EQ(revcheck_compile("", &byEmpty, nullptr), 1);
+    revcheck_result a, b;
+    ASSERT_EQ(revcheck_measure(byNull, Refs().host.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), &a), 1);
+    ASSERT_EQ(revcheck_measure(byEmpty, Refs().host.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), &b), 1);
+    EXPECT_EQ(a.checksum, b.checksum);
+    uint32_t version, checksum;
+    char stamp[kStampCapacity];
+    ASSERT_EQ(CheckRevisionWithHost(Refs().host.c_str(), Refs().versionFile.c_str(), Refs().file2.c_str(),
+                                    Refs().file3.c_str(), "4 B=B+S C=C^B", &version, &checksum, stamp, nullptr),
+              1);
+    EXPECT_EQ(a.checksum, checksum);
+    revcheck_free(byNull);
+    revcheck_free(byEmpty);
+}
+
+TEST(ServiceApi, VersionStampIsCheckRevisionsCutToTheBuffer) {
+    uint32_t version = 0;
+    char stamp[kStampCapacity];
+    ASSERT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, stamp, sizeof stamp), 1);
+    EXPECT_EQ(version, 0x02000B2Cu);
+    EXPECT_STREQ(stamp, "one.dll 12/31/99 23:59:58 1500");
+
+    char small[8];
+    memset(small, 'x', sizeof small);
+    ASSERT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, small, sizeof small), 1);
+    EXPECT_STREQ(small, "one.dll");
+
+    // No such file: version 0 and the empty stamp, still a success.
+    const std::string missing = Refs().versionFile + ".missing";
+    ASSERT_EQ(revcheck_version_stamp(missing.c_str(), &version, stamp, sizeof stamp), 1);
+    EXPECT_EQ(version, 0u);
+    EXPECT_STREQ(stamp, "");
+}
+
+TEST(ServiceApi, StatusNamesAreStable) {
+    const char* names[] = {"ok", "too-long", "not-compiled", "unconfined", "no-memory", "file-unreadable",
+                           "bad-argument"};
+    for (int status = 0; status < 7; status++) EXPECT_STREQ(revcheck_status_name(status), names[status]);
+    EXPECT_STREQ(revcheck_status_name(7), "unknown");
+    EXPECT_STREQ(revcheck_status_name(-1), "unknown");
+}
+
+}  // namespace

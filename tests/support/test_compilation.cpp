@@ -1,0 +1,4 @@
+#include "support/test_compilation.h"
+
+Compilation testCompilation = {};
+ProgramRegistry testRegistry = {};

@@ -1,0 +1,35 @@
+// One measurement as the tool reports it, for `revcheck --json` and for each
+// line of `revcheck batch`: the version and stamp of a version file, and the
+// checksum of a compiled formula over three files, through the service API.
+#pragma once
+
+#include <stdint.h>
+
+#include "json_text.h"
+#include "revcheck.h"
+
+struct MeasureRequest {
+    const char* formula;      // the formula text, for the seeds of a refusal; null: none
+    const char* versionFile;  // null: no version or stamp asked for
+    const char* files[3];     // host, file2, file3; a null path is skipped
+};
+
+struct MeasureOutcome {
+    int result;  // 1 measured, 0 refused or a file could not be read whole
+    uint32_t version;
+    char stamp[61];
+    revcheck_result measured;
+    uint32_t a, b, c;          // the final values; on a refusal, the seeds
+    int status;                // REVCHECK_*
+    char message[192];         // why the result is 0; "" when it is 1
+};
+
+// Measures with compiled (null when compilation failed, compileError then
+// saying why) and fills *out.
+void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* compileError,
+                        const MeasureRequest* request, MeasureOutcome* out);
+
+// Adds the fields of the --json object to json: result, version and stamp
+// (when asked for), checksum, a, b, c, measured ([bool, bool, bool]) and
+// status, and the message when the result is 0.
+void AddMeasureOutcomeJson(const MeasureRequest* request, const MeasureOutcome* outcome, Json* json);
