@@ -15,7 +15,7 @@ def start_wine_services(emulator):
     """Wine's services start with the first program of a prefix and outlive
     it, holding on to its output: started here first, with their output away
     from ours, they leave every later run's output to that run alone."""
-    if "wine" in os.path.basename(emulator):
+    if emulator and "wine" in os.path.basename(emulator):
         subprocess.run([emulator, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
 
