@@ -1,8 +1,8 @@
 # The short commands. `make run` builds the tool and fingerprints the bundled
 # sample; `make check` installs what is missing, builds every preset and runs
-# every test (the Windows tests under Wine). `make install` installs the
-# machine's own Linux build, `make install-x86` the 32-bit one; both fit in
-# one prefix.
+# every test (the Windows tests under Wine, the arm64 and s390x ones under
+# qemu). `make install` installs the machine's own Linux build, `make
+# install-x86` the 32-bit one; both fit in one prefix.
 JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 NATIVE_PRESET := $(if $(filter x86_64 amd64,$(shell uname -m)),linux-x64,linux-x86)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-python test-node bench fuzz fuzz-smoke install install-x86 clean
+.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 linux-arm64 linux-s390x test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node bench fuzz fuzz-smoke install install-x86 clean
 
 # The build's own output goes to build/run-build.log, shown only when it fails.
 # The library is built too, so that `cmake --install build/linux-x86` works next.
@@ -22,7 +22,7 @@ run: run-deps
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
 
-check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-python test-node fuzz-smoke
+check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node fuzz-smoke
 	@echo "make check: all tests passed"
 
 deps:
@@ -56,6 +56,14 @@ windows-x64:
 	@cmake --preset windows-x64 >/dev/null
 	@cmake --build build/windows-x64 -j $(JOBS)
 
+linux-arm64:
+	@cmake --preset linux-arm64 >/dev/null
+	@cmake --build build/linux-arm64 -j $(JOBS)
+
+linux-s390x:
+	@cmake --preset linux-s390x >/dev/null
+	@cmake --build build/linux-s390x -j $(JOBS)
+
 test-linux: linux
 	ctest --preset linux-x86 -j $(JOBS)
 
@@ -76,6 +84,15 @@ test-windows: windows
 # comparison with the 32-bit tool of build/windows-x86 included.
 test-windows-x64: windows windows-x64
 	./scripts/with-wineserver64 ctest --preset windows-x64 -j $(JOBS)
+
+# The emulated CPUs, under qemu: the portable engine, little-endian (arm64)
+# and big-endian (s390x), with the comparison with the 32-bit tool of
+# build/linux-x86.
+test-linux-arm64: linux linux-arm64
+	ctest --preset linux-arm64 -j $(JOBS)
+
+test-linux-s390x: linux linux-s390x
+	ctest --preset linux-s390x -j $(JOBS)
 
 # The Python package installed into a fresh venv with pip, and its tests
 # against the 64-bit tool.

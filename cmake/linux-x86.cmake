@@ -1,15 +1,8 @@
-# 32-bit x86 Linux with the host gcc and its multilib support.
-set(CMAKE_SYSTEM_NAME Linux)
+# 32-bit x86 Linux with Debian's i686 cross compiler (g++-i686-linux-gnu).
+# Not the host gcc with -m32: that needs gcc-multilib, which Debian's cross
+# compilers for the emulated builds conflict with. The GoogleTest, Capstone,
+# Benchmark and sanitizer runtimes are the i386 ones from multiarch.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER gcc)
-set(CMAKE_CXX_COMPILER g++)
-set(CMAKE_C_FLAGS_INIT "-m32")
-set(CMAKE_CXX_FLAGS_INIT "-m32")
-set(CMAKE_ASM_FLAGS_INIT "-m32")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-m32")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-m32")
-# Look for i386 libraries (GoogleTest, Capstone, Benchmark) in the multiarch tree.
-set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH /usr/lib/i386-linux-gnu)
-set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig")
+set(REVCHECK_CROSS_TRIPLET i686-linux-gnu)
+set(REVCHECK_CROSS_MULTIARCH i386-linux-gnu)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

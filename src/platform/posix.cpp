@@ -45,6 +45,11 @@ void* AllocatePages(uint32_t size) {
 #ifndef MAP_FIXED_NOREPLACE
 #define MAP_FIXED_NOREPLACE 0x100000
 #endif
+// Only x86-64 has MAP_32BIT; on other 64-bit processors the hints alone
+// place the mapping.
+#ifndef MAP_32BIT
+#define MAP_32BIT 0
+#endif
 constexpr uint64_t kLowLimit = uint64_t(1) << 32;
 constexpr uint64_t kFirstHint = uint64_t(1) << 28;  // 256 MiB, above the usual program images
 constexpr uint64_t kHintStep = uint64_t(1) << 26;   // 64 MiB: at most 60 tries

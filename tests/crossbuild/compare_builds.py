@@ -8,13 +8,18 @@ language (the refused forms included: both builds must refuse them alike).
 
 usage: compare_builds.py TOOL REFERENCE_TOOL [--count N] [--seed N] [--workdir DIR]
                          [--emulator PROGRAM] [--reference-emulator PROGRAM]
+                         [--without-disassembly]
 
 The two Windows builds run under Wine: --emulator runs TOOL (scripts/wine64-run)
-and --reference-emulator runs REFERENCE_TOOL (scripts/wine-run).
+and --reference-emulator runs REFERENCE_TOOL (scripts/wine-run); the emulated
+Linux builds run TOOL under qemu. --without-disassembly is for a TOOL built
+without Capstone: the compile view's "disassembly" list, which only a tool
+with Capstone prints, is cut from the reference's output before comparing.
 
 Exits 77 (skipped) when REFERENCE_TOOL does not exist.
 """
 import argparse
+import json
 import os
 import random
 import sys
@@ -31,6 +36,16 @@ def write_file(path, data):
         f.write(data)
 
 
+def without_disassembly(output):
+    """output with its "disassembly" list (and the comma before it) cut out."""
+    key = ',"disassembly":'
+    start = output.find(key)
+    if start < 0:
+        return output
+    _, end = json.JSONDecoder().raw_decode(output, start + len(key))
+    return output[:start] + output[end:]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tool")
@@ -40,6 +55,7 @@ def main():
     parser.add_argument("--workdir", default="cross-build")
     parser.add_argument("--emulator", default="")
     parser.add_argument("--reference-emulator", default="")
+    parser.add_argument("--without-disassembly", action="store_true")
     args = parser.parse_args()
     if not os.path.isfile(args.reference):
         print("cross-build test skipped: no reference tool at %s (build the 32-bit preset there, "
@@ -74,6 +90,8 @@ def main():
             compared += 1
             got = run_tool(tool + command, bool(args.emulator))
             want = run_tool(reference + command, bool(args.reference_emulator))
+            if args.without_disassembly:
+                want = (want[0], without_disassembly(want[1]))
             if got != want:
                 failures += 1
                 print("builds differ on %r:\n  64-bit exit %d: %s\n  32-bit exit %d: %s" % (

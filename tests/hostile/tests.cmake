@@ -1,8 +1,11 @@
 # Valgrind's memcheck over the end-to-end tests of hostile input (and the
 # entry's own tests), Linux build only: the sanitizer build has its own
 # checks, and the two do not mix. --smc-check=all because the runner writes
-# the tail jumps of code that may already have run.
-if(NOT WIN32 AND NOT REVCHECK_SANITIZE)
+# the tail jumps of code that may already have run. Not under an emulator:
+# the host's valgrind runs the host's programs only.
+if(NOT WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+  message(STATUS "No valgrind tests on ${CMAKE_SYSTEM_PROCESSOR}: the programs run under ${CMAKE_CROSSCOMPILING_EMULATOR}")
+elseif(NOT WIN32 AND NOT REVCHECK_SANITIZE)
   find_program(VALGRIND_PROGRAM valgrind)
   if(VALGRIND_PROGRAM)
     set(valgrind_command ${VALGRIND_PROGRAM} --error-exitcode=1 --smc-check=all --leak-check=no -q)

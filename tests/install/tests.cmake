@@ -1,5 +1,6 @@
 # cmake --install into a scratch prefix, then a tiny C host built against the
-# installed tree alone and run on the sample (under Wine in the Windows build).
+# installed tree alone and run on the sample (under Wine in the Windows builds;
+# in the emulated ones cross-compiled and run under qemu).
 if(NOT TARGET revcheck_tool)
   return()
 endif()
@@ -16,8 +17,8 @@ if(WIN32)
     set(INSTALL_TEST_MSVC_TOOLS -DCLANG=${REVCHECK_CLANG} -DLLD_LINK=${REVCHECK_LLD_LINK})
   endif()
 endif()
-# The hosts are compiled with the build's own C flags (-m32 for the 32-bit
-# Linux build). A sanitizer build installs a library that needs the
+# The hosts are compiled with the build's own compiler and C flags (the i686
+# cross compiler for the 32-bit Linux build). A sanitizer build installs a library that needs the
 # sanitizer runtime first: the host is built with the sanitizers too.
 set(INSTALL_TEST_HOST_FLAGS "${CMAKE_C_FLAGS}")
 if(REVCHECK_SANITIZE)

@@ -23,7 +23,7 @@ struct Words {
     std::vector<uint8_t> bytes;
     InterpreterMemory memory;
     Words(uint32_t base, const std::vector<uint32_t>& words) : bytes(words.size() * 4) {
-        for (size_t i = 0; i < words.size(); i++) memcpy(&bytes[i * 4], &words[i], 4);
+        for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(words[i / 4] >> (8 * (i % 4)));
         memory = InterpreterMemory{base, bytes.data(), uint32_t(bytes.size())};
     }
 };

@@ -7,6 +7,10 @@ if(Python3_Interpreter_FOUND AND TARGET revcheck_tool)
     # The build's own Wine wrapper (wine-run, or wine64-run for 64-bit Windows).
     set(model_command ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_tool.py
         $<TARGET_FILE:revcheck_tool> --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --count 150)
+  elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+    # The emulated builds' tool under qemu.
+    set(model_command ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_tool.py
+        $<TARGET_FILE:revcheck_tool> --emulator ${CMAKE_CROSSCOMPILING_EMULATOR} --count 400)
   else()
     set(model_command ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/check_tool.py
         $<TARGET_FILE:revcheck_tool> --count 2000)

@@ -1,5 +1,6 @@
 """Running the revcheck tool from the comparison scripts, directly or under
-an emulator (Wine for the Windows builds)."""
+an emulator (Wine for the Windows builds, qemu for the emulated CPUs)."""
+import os
 import subprocess
 import sys
 
@@ -14,7 +15,7 @@ def start_wine_services(emulator):
     """Wine's services start with the first program of a prefix and outlive
     it, holding on to its output: started here first, with their output away
     from ours, they leave every later run's output to that run alone."""
-    if emulator:
+    if emulator and "wine" in os.path.basename(emulator):
         subprocess.run([emulator, "wineboot"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=300)
 

@@ -6,8 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <initializer_list>
 #include <vector>
 
+#include "engine/little_endian.h"
 #include "platform/platform.h"
 #include "program/hash_program.h"
 #include "program/stub_jump.h"
@@ -19,8 +21,16 @@
 inline LowVector<uint32_t> CountingWords() {
     LowVector<uint32_t> words(1024, 0);
     for (uint32_t i = 0; i < 512; i++) {
-        words[i] = i + 1;
+        StoreLittle32(reinterpret_cast<uint8_t*>(&words[i]), i + 1);
     }
+    return words;
+}
+
+// Words laid out little-endian, as the step reads them, whatever the host.
+inline LowVector<uint32_t> LittleEndianWords(std::initializer_list<uint32_t> values) {
+    LowVector<uint32_t> words(values.size(), 0);
+    size_t i = 0;
+    for (uint32_t value : values) StoreLittle32(reinterpret_cast<uint8_t*>(&words[i++]), value);
     return words;
 }
 

@@ -58,7 +58,7 @@ inline void ExpectCountingWordCases(HashProgram* program, DataPointer pointer) {
 // "4 A=A+W W=S", two steps, two blocks, over w0..w3: A = w0 + w2, since the
 // init code clears W before the copy that would add w1.
 inline void ExpectWClearedEachBlock(HashProgram* program) {
-    const LowVector<uint32_t> words = {0x10, 0x200, 0x3000, 0x40000};
+    const LowVector<uint32_t> words = LittleEndianWords({0x10, 0x200, 0x3000, 0x40000});
     RunParams params = MakeParams(2, 2, words.data());
     ASSERT_EQ(RunHashProgram(program, &params), 1);
     EXPECT_EQ(params.varA, 0x10u + 0x3000u);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/little_endian.h"
 #include "program/hash_program.h"
 #include "support/low_memory.h"
 #include "support/test_compilation.h"
@@ -35,9 +36,10 @@ std::string WritableAndExecutableMappings() {
     return found;
 }
 
+// 1, 2, 3, ... as the step reads them: little-endian whatever the host.
 LowVector<uint32_t> Words(uint32_t count) {
     LowVector<uint32_t> words(count);
-    for (uint32_t i = 0; i < count; i++) words[i] = i + 1;
+    for (uint32_t i = 0; i < count; i++) StoreLittle32(reinterpret_cast<uint8_t*>(&words[i]), i + 1);
     return words;
 }
 
