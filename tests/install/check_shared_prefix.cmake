@@ -4,7 +4,7 @@
 # build's library from the prefix and print the installed tool's lines
 # (cmake -P). Variables: BUILD_32, BUILD_64, SOURCE_DIR, WORK, SAMPLE,
 # C_COMPILER and C_FLAGS (the 64-bit build's; the 32-bit host is built with
-# the 32-bit build's own compiler and flags, read from its cache).
+# the 32-bit build's own compiler and flags, read from its build tree).
 set(prefix ${WORK}/prefix)
 set(formula "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 set(files ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin)
@@ -24,8 +24,16 @@ function(cached_value build name out)
   string(REGEX REPLACE "^[^=]*=" "" value "${line}")
   set(${out} "${value}" PARENT_SCOPE)
 endfunction()
-cached_value(${BUILD_32} CMAKE_C_COMPILER compiler_32)
 cached_value(${BUILD_32} CMAKE_C_FLAGS flags_32)
+# The compiler a toolchain file names (the i686 cross compiler) is not in the
+# cache: CMake records it with the compiler's other facts.
+file(GLOB compiler_files ${BUILD_32}/CMakeFiles/*/CMakeCCompiler.cmake)
+list(GET compiler_files 0 compiler_file)
+file(STRINGS ${compiler_file} line REGEX "^set\\(CMAKE_C_COMPILER \"")
+string(REGEX REPLACE "^set\\(CMAKE_C_COMPILER \"([^\"]*)\"\\)$" "\\1" compiler_32 "${line}")
+if(NOT compiler_32)
+  message(FATAL_ERROR "no C compiler recorded in ${compiler_file}")
+endif()
 
 file(REMOVE_RECURSE ${WORK})
 run(${CMAKE_COMMAND} --install ${BUILD_32} --prefix ${prefix})
