@@ -42,7 +42,8 @@ set_tests_properties(install_tree PROPERTIES FIXTURES_REQUIRED tool_sample TIMEO
 
 # One prefix holding both Linux builds: the 32-bit tree of the linux-x86
 # preset's directory beside this 64-bit one.
-if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT REVCHECK_SANITIZE)
+# Only the x86-64 build has a 32-bit build beside it.
+if(NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT REVCHECK_SANITIZE AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   set(REVCHECK_32BIT_BUILD_DIR ${PROJECT_SOURCE_DIR}/build/linux-x86 CACHE PATH
       "The 32-bit build tree installed beside this one by the shared-prefix test")
   add_test(NAME install_shared_prefix COMMAND ${CMAKE_COMMAND}

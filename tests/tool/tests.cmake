@@ -204,8 +204,10 @@ if(Python3_Interpreter_FOUND)
 endif()
 
 # --json stays valid JSON, and its strings give back the exact bytes, over
-# file names and formulas of random bytes (Linux: names are bytes there).
-if(Python3_Interpreter_FOUND AND NOT WIN32)
+# file names and formulas of random bytes (Linux: names are bytes there). The
+# tool's JSON is the same on every CPU: the emulated builds leave it to the
+# native ones.
+if(Python3_Interpreter_FOUND AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME tool_json_any_bytes
            COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/json_bytes.py $<TARGET_FILE:revcheck_tool>
                    ${PROJECT_BINARY_DIR}/tests/tool/json-bytes)
