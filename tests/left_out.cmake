@@ -18,7 +18,8 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
     "hostile_tests|HostilePathsLinux.DevicesAndProcFiles|qemu serves /proc/self/maps and the like as regular files"
     "soak_tests|Soak.ManyCallsLeaveTheProcessFlat|the resident size is the emulator's, its translated code included"
     "platform_tests|PlacementLinux.FullLowRangeFallsBackToFreeAddressesAndNeverReplaces|qemu takes MAP_FIXED_NOREPLACE as a hint and maps elsewhere"
-    "entry_tests|HostModuleLinux.DeletedOrReplacedExecutableIsStillItself:HostModuleLinux.LongPathIsNotCut|they start copies of the test program, which only the emulator can run")
+    "entry_tests|HostModuleLinux.DeletedOrReplacedExecutableIsStillItself:HostModuleLinux.LongPathIsNotCut|they start copies of the test program, which only the emulator can run"
+    "hostile_tests|HostilePaths.SparseFilesOf2To4GiBAreMeasured|it reads 6 GiB, an hour under emulation; the piece reading is the same code in the native builds")
 endif()
 
 # The arguments that leave out the tests of `program` (none: empty), and the
