@@ -19,7 +19,8 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
     "soak_tests|Soak.ManyCallsLeaveTheProcessFlat|the resident size is the emulator's, its translated code included"
     "platform_tests|PlacementLinux.FullLowRangeFallsBackToFreeAddressesAndNeverReplaces|qemu takes MAP_FIXED_NOREPLACE as a hint and maps elsewhere"
     "entry_tests|HostModuleLinux.DeletedOrReplacedExecutableIsStillItself:HostModuleLinux.LongPathIsNotCut|they start copies of the test program, which only the emulator can run"
-    "hostile_tests|HostilePaths.SparseFilesOf2To4GiBAreMeasured|it reads 6 GiB, an hour under emulation; the piece reading is the same code in the native builds")
+    "hostile_tests|HostilePaths.SparseFilesOf2To4GiBAreMeasured|it reads 6 GiB, an hour under emulation; the piece reading is the same code in the native builds"
+    "faults_tests|AddressLimit.NoWrongChecksumUnderAnyLimit|an address-space limit binds the emulator's own memory, not the program's")
 endif()
 
 # The arguments that leave out the tests of `program` (none: empty), and the
