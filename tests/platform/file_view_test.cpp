@@ -52,7 +52,10 @@ TEST(FileView, PiecesFrontToBack) {
     std::string path = TestScratchDirectory("file-view-pieces") + "/words.bin";
     const uint32_t words = (2 * kFilePieceSize + 4096) / 4;
     std::vector<uint8_t> bytes(size_t(words) * 4);
-    for (uint32_t i = 0; i < words; i++) memcpy(&bytes[size_t(i) * 4], &i, 4);
+    // Little-endian words whatever the host's byte order, as WordAt reads them.
+    for (uint32_t i = 0; i < words; i++) {
+        for (uint32_t b = 0; b < 4; b++) bytes[size_t(i) * 4 + b] = uint8_t(i >> (8 * b));
+    }
     ASSERT_TRUE(WriteBytesToFile(path, bytes));
     FileView view;
     int unreadable = 0;
