@@ -26,6 +26,9 @@ struct RevisionReport {
     RevisionOutcome outcome;
 };
 
+// The service API's status (REVCHECK_*) of an outcome.
+int RevisionStatus(RevisionOutcome outcome);
+
 // Stamp lines are at most 60 characters and the NUL.
 constexpr uint32_t kStampCapacity = 61;
 

@@ -15,7 +15,7 @@ struct revcheck_formula {
     RevisionFormula revision;
 };
 
-static int StatusOfOutcome(RevisionOutcome outcome) {
+int RevisionStatus(RevisionOutcome outcome) {
     switch (outcome) {
         case kRevisionMeasured: return REVCHECK_OK;
         case kRevisionNotCompiled: return REVCHECK_NOT_COMPILED;
@@ -49,7 +49,7 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_compile(const char* formula,
     RevisionOutcome outcome = PrepareRevisionFormula(formula, &compilation, 1, &prepared);
     ReleaseCompilation(&compilation);
     if (outcome != kRevisionMeasured) {
-        FillError(error, StatusOfOutcome(outcome), compilation.failure.position, compilation.failure.message);
+        FillError(error, RevisionStatus(outcome), compilation.failure.position, compilation.failure.message);
         return 0;
     }
 
@@ -83,7 +83,7 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formu
     // run writes nothing into it: threads share it without a lock.
     RevisionOutcome outcome = MeasureFiles(formula->revision.program, paths, &params, &measured);
     result->measured = measured;
-    result->status = StatusOfOutcome(outcome);
+    result->status = RevisionStatus(outcome);
     if (outcome != kRevisionMeasured) return 0;
     result->checksum = params.varC;
     result->a = params.varA;

@@ -1,6 +1,6 @@
 # librevcheck.so.1 defines exactly the public names as dynamic symbols:
-# CheckRevision and the service API, in the version node REVCHECK_1, and its
-# SONAME is librevcheck.so.1.
+# CheckRevision and the service API, nothing else, and its SONAME is
+# librevcheck.so.1.
 # cmake -DLIBRARY=<librevcheck.so> -DNM=<nm> -DSONAME=<soname> -P check_so_symbols.cmake
 cmake_minimum_required(VERSION 3.20)
 
@@ -10,19 +10,12 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 
-# Lines read "<address> <type> <name>[@@version]"; the name is the last
-# field. The version node itself is listed as an absolute symbol.
+# Lines read "<address> <type> <name>"; the name is the last field. The
+# version script names no version node, so no name carries one.
 string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
 set(names)
 foreach(line ${lines})
   string(REGEX REPLACE "^.* " "" name "${line}")
-  if(name STREQUAL "REVCHECK_1")
-    continue()
-  endif()
-  if(name MATCHES "@" AND NOT name MATCHES "@@REVCHECK_1$")
-    message(FATAL_ERROR "${name} is not in the version node REVCHECK_1")
-  endif()
-  string(REGEX REPLACE "@.*$" "" name "${name}")
   list(APPEND names ${name})
 endforeach()
 list(SORT names)

@@ -27,19 +27,6 @@ const ReferencePaths& Refs() {
     return refs;
 }
 
-int StatusOf(RevisionOutcome outcome) {
-    switch (outcome) {
-        case kRevisionMeasured: return REVCHECK_OK;
-        case kRevisionNotCompiled: return REVCHECK_NOT_COMPILED;
-        case kRevisionTooLong: return REVCHECK_TOO_LONG;
-        case kRevisionUnconfined: return REVCHECK_UNCONFINED;
-        case kRevisionFileUnreadable: return REVCHECK_FILE_UNREADABLE;
-        case kRevisionNotRun:
-        case kRevisionNoMemory: return REVCHECK_NO_MEMORY;
-    }
-    return -1;
-}
-
 // Files of random bytes and sizes: under one block, whole blocks, a block and
 // a part, and one that does not exist.
 std::vector<std::string> WriteRandomFiles(TestRandom* random) {
@@ -86,7 +73,7 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
         if (!built) {
             EXPECT_EQ(expected, 0);
             EXPECT_EQ(compiled, nullptr);
-            EXPECT_EQ(error.status, StatusOf(report.outcome));
+            EXPECT_EQ(error.status, RevisionStatus(report.outcome));
             EXPECT_NE(error.message[0], 0) << "a refusal says why";
             refusedCount++;
             continue;
@@ -95,7 +82,7 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
         int measured = revcheck_measure(compiled, host.c_str(), file2.c_str(), file3.c_str(), &result);
         revcheck_free(compiled);
         EXPECT_EQ(measured, expected);
-        EXPECT_EQ(result.status, StatusOf(report.outcome));
+        EXPECT_EQ(result.status, RevisionStatus(report.outcome));
         EXPECT_EQ(result.checksum, checksum);
         EXPECT_EQ(result.measured, report.filesMeasured);
         if (measured) {
