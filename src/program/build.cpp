@@ -41,13 +41,6 @@ static uint32_t ProgramRecordSize(uint32_t copies) {
     return static_cast<uint32_t>(offsetof(HashProgram, stepEntries) + sizeof(uint8_t*) * (copies + 1));
 }
 
-// The entry table runs past the declared one-element array, so it is
-// reached through a plain pointer to its first word.
-static uint8_t** StepEntryTable(HashProgram* program) {
-    return reinterpret_cast<uint8_t**>(reinterpret_cast<uint8_t*>(program) +
-                                       offsetof(HashProgram, stepEntries));
-}
-
 // Copies text into a zero-filled working copy and upper-cases a..z only
 // (bytes of 0x80 and above stay as they are). 0 when the text does not fit
 // in 255 characters and the NUL.

@@ -34,6 +34,13 @@ struct HashProgram {
     uint8_t* stepEntries[1];
 };
 
+// The entry table runs past the declared one-element array, so it is
+// reached through a plain pointer to its first word.
+inline uint8_t** StepEntryTable(HashProgram* program) {
+    return reinterpret_cast<uint8_t**>(reinterpret_cast<uint8_t*>(program) +
+                                       offsetof(HashProgram, stepEntries));
+}
+
 constexpr uint32_t kStepFormulaCapacity = 256;  // 255 characters and the NUL
 constexpr uint32_t kMaxCopies = 1u << 20;
 

@@ -39,11 +39,6 @@ static_assert(offsetof(RunParams, blockCount) == PARAMS_BLOCK_COUNT &&
                   offsetof(RunParams, varB) == PARAMS_VAR_B && offsetof(RunParams, varC) == PARAMS_VAR_C,
               "runner.S reads RunParams by offset");
 
-static uint8_t** StepEntryTable(HashProgram* program) {
-    return reinterpret_cast<uint8_t**>(reinterpret_cast<uint8_t*>(program) +
-                                       offsetof(HashProgram, stepEntries));
-}
-
 struct TailTargets {
     uint32_t initDisplacement;
     uint32_t stepDisplacement;
