@@ -1,11 +1,8 @@
 #include "engine/record_semantics.h"
 
-namespace {
+#include "engine/little_endian.h"
 
-// The bits of a value of width bytes: 0xFF, 0xFFFF or 0xFFFFFFFF.
-uint32_t WidthMask(uint32_t width) {
-    return width == 4 ? 0xFFFFFFFFu : (1u << (8 * width)) - 1;
-}
+namespace {
 
 bool IsConstant(uint8_t var) { return var == kVarZero || var == kVarOnes; }
 bool IsRegisterVariable(uint8_t var) { return var >= kVarW && var <= kVarC; }
