@@ -5,11 +5,16 @@
 #include "compiler/compiler.h"
 #include "platform/platform.h"
 
-int IsConfinedToView(const char* stepFormula, uint32_t stepReach) {
+int32_t FirstPointerLetter(const char* stepFormula) {
     for (const char* at = stepFormula; *at != '\0'; at++) {
         char upper = (*at >= 'a' && *at <= 'z') ? static_cast<char>(*at - 0x20) : *at;
-        if (upper == 'D' || upper == 'T') return 0;
+        if (upper == 'D' || upper == 'T') return int32_t(at - stepFormula);
     }
+    return -1;
+}
+
+int IsConfinedToView(const char* stepFormula, uint32_t stepReach) {
+    if (FirstPointerLetter(stepFormula) >= 0) return 0;
     return (stepReach & (kReachReadsOther | kReachIndexed | kReachStores)) == 0;
 }
 

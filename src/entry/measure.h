@@ -17,6 +17,9 @@
 // adds two 64-bit registers there, a 33-bit sum where the 32-bit processor
 // wraps modulo 2^32 (run.cpp); refusing it keeps the checksums identical.
 int IsConfinedToView(const char* stepFormula, uint32_t stepReach);
+// Where stepFormula first names D or T (in either case), the pointers that are
+// 0 while files are measured; -1 when it names neither.
+int32_t FirstPointerLetter(const char* stepFormula);
 
 // What became of one file. A null path, and a file that is missing, cannot be
 // opened, is empty or not a regular file, or is of 4 GiB or more, is skipped:

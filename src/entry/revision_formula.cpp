@@ -12,14 +12,11 @@
 // is a property of the records).
 static void DescribeUnconfined(const char* stepFormula, uint32_t reach, CompileFailure* failure) {
     memset(failure, 0, sizeof *failure);
-    for (const char* at = stepFormula; *at != '\0'; at++) {
-        char upper = (*at >= 'a' && *at <= 'z') ? static_cast<char>(*at - 0x20) : *at;
-        if (upper == 'D' || upper == 'T') {
-            int32_t position = int32_t(at - stepFormula);
-            FailAt(failure, position, "'%c' at %d is a pointer that is 0 while files are measured", *at,
-                   int(position));
-            return;
-        }
+    int32_t position = FirstPointerLetter(stepFormula);
+    if (position >= 0) {
+        FailAt(failure, position, "'%c' at %d is a pointer that is 0 while files are measured",
+               stepFormula[position], int(position));
+        return;
     }
     FailAt(failure, -1, "the step code %s", (reach & kReachStores) != 0 ? "writes to memory"
                                                                         : "reads through an index");
