@@ -67,12 +67,13 @@ typedef int(REVCHECK_CALL* CheckRevisionFunction)(const char*, const char*, cons
 /* ---- The service API ------------------------------------------------------
  * For services that check many answers: compile a formula once, then measure
  * any files with it, from any number of threads at once. A compiled formula
- * never changes after revcheck_compile returns it; measuring with it takes no
- * lock, changes no page protection and allocates nothing beyond what reading
- * the files needs. Each call returns 1 on success and 0 on failure, with a
- * status that says why. These functions use the platform's ordinary C
- * convention (cdecl in the 32-bit builds), so that FFI layers load them as a
- * plain C library.
+ * never changes after revcheck_compile returns it; measuring with it changes
+ * no page protection and allocates nothing beyond what reading the files
+ * needs, and the only lock that threads share is the allocator's, held for a
+ * few instructions while a buffer is taken or given back. Each call returns 1
+ * on success and 0 on failure, with a status that says why. These functions
+ * use the platform's ordinary C convention (cdecl in the 32-bit builds), so
+ * that FFI layers load them as a plain C library.
  *
  *   revcheck_formula* formula;
  *   revcheck_error error;
@@ -148,8 +149,9 @@ REVCHECK_API void REVCHECK_CDECL revcheck_free(revcheck_formula* formula);
 
 /* CheckRevision's version number and stamp line of file. The stamp is cut to
    fit stampSize bytes and always NUL-terminated (61 bytes hold every line).
-   0 with bad-argument's meaning when an out-pointer is null or stampSize is
-   0; else 1, also when the file has no version (0) or no stamp (""). */
+   0 with bad-argument's meaning when file or an out-pointer is null or
+   stampSize is 0; else 1, also when the file has no version (0) or no stamp
+   (""). */
 REVCHECK_API int REVCHECK_CDECL revcheck_version_stamp(const char* file, uint32_t* versionOut,
                                                        char* stampOut, size_t stampSize);
 
