@@ -13,7 +13,7 @@ enum RevisionOutcome : uint32_t {
     kRevisionNotCompiled = 1,     // the step formula did not compile
     kRevisionTooLong = 2,         // the step formula is longer than 255 characters
     kRevisionUnconfined = 3,      // the step code could touch memory other than the files
-    kRevisionNotRun = 4,          // the runner failed on a file (a protection change was refused)
+    kRevisionNotRun = 4,          // the runner refused the program (images out of their jumps' reach)
     kRevisionNoMemory = 5,        // memory for the program ran out while it was built
     kRevisionFileUnreadable = 6,  // a file opened but could not be read whole
 };
@@ -50,10 +50,11 @@ struct RevisionFormula {
 
 // Splits formula (null or empty: seeds 0, the default step formula), builds
 // the step's program in compilation and checks that it is confined to the
-// data. With aim set, the tail jumps are aimed for kStepsPerBlock too, so
-// that runs of the program write nothing and any number of threads may share
-// it. kRevisionMeasured with out->program built; any other outcome with
-// out->program null, out's seeds set as far as they were parsed and
-// compilation->failure saying why.
+// data. The builder has aimed the tail jumps for kStepsPerBlock, so that runs
+// of the program write nothing and any number of threads may share it; with
+// aim set, a program that could not run so (AimHashProgram) is refused here
+// rather than at its first run. kRevisionMeasured with out->program built;
+// any other outcome with out->program null, out's seeds set as far as they
+// were parsed and compilation->failure saying why.
 RevisionOutcome PrepareRevisionFormula(const char* formula, Compilation* compilation, int aim,
                                        RevisionFormula* out);

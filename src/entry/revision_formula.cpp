@@ -56,7 +56,7 @@ RevisionOutcome PrepareRevisionFormula(const char* formula, Compilation* compila
     if (aim && !AimHashProgram(program, kStepsPerBlock)) {
         FreeHashProgram(program);
         compilation->failure.outOfMemory = 1;
-        FailAt(&compilation->failure, -1, "the program's pages could not be made executable");
+        FailAt(&compilation->failure, -1, "the program could not be made ready to run");
         return kRevisionNoMemory;
     }
     out->program = program;

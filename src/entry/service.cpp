@@ -1,7 +1,7 @@
 // The service API: a formula compiled once and measured with any files, from
 // any number of threads. A compiled formula is never written after
-// revcheck_compile returns it: its program's tail jumps are aimed there, so
-// a run only reads it.
+// revcheck_compile returns it: the builder aimed its program's tail jumps for
+// kStepsPerBlock before making it executable, so a run only reads it.
 #include <stdio.h>
 #include <string.h>
 
@@ -22,7 +22,8 @@ int RevisionStatus(RevisionOutcome outcome) {
         case kRevisionTooLong: return REVCHECK_TOO_LONG;
         case kRevisionUnconfined: return REVCHECK_UNCONFINED;
         case kRevisionFileUnreadable: return REVCHECK_FILE_UNREADABLE;
-        // A run fails only when its page protection cannot be changed.
+        // A run changes no protection (its jumps are aimed): it fails only
+        // when the images were placed beyond the reach of their own jumps.
         case kRevisionNotRun:
         case kRevisionNoMemory: return REVCHECK_NO_MEMORY;
     }

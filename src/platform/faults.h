@@ -23,7 +23,7 @@ struct PlatformFaults {
     std::atomic<uint32_t> calls[kPlatformOperationCount];   // calls since the last reset
     std::atomic<uint32_t> failures;                         // faults injected since the last reset
     std::atomic<int32_t> livePages;                         // allocations not yet released
-    std::atomic<int32_t> liveViews;                         // file views not yet unmapped
+    std::atomic<int32_t> liveViews;                         // file views not yet closed
     // 1: every change of pages to executable is refused for lack of
     // permission, as by a system whose policy forbids code made at run time.
     // Not cleared by ResetFaults.

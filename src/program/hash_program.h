@@ -14,7 +14,7 @@ struct ProgramRegistry;
 
 struct HashProgram {
     HashProgram* nextProgram;      // the program registered before this one
-    uint32_t flags;                // the builder's flags argument (always 0)
+    uint32_t flags;                // the builder's flags argument (kBuild*, or 0)
     uint32_t cachedStepsPerBlock;  // stepsPerBlock the tail jumps are aimed for
     uint8_t* entry;                // where a run enters: the init image once aimed
     uint8_t* initImage;
@@ -61,8 +61,8 @@ constexpr uint32_t kBuildPortable = 2;
 // says why a build failed) and builds a program of `copies` step copies,
 // with its images read-execute and its tail jumps already aimed for a block
 // of all the copies (written before the images' one switch to read-execute,
-// so that runs of whole blocks change no protection). When registry is not null the program is
-// kept in it until FreeHashProgram.
+// so that runs of whole blocks change no protection). When registry is not
+// null the program is kept in it until FreeHashProgram.
 int BuildHashProgram(Compilation* compilation, ProgramRegistry* registry, const char* stepText,
                      uint32_t copies, uint32_t flags, HashProgram** programOut);
 // Releases a program and cuts it out of its registry; null is ignored.

@@ -14,10 +14,11 @@
 // wraps modulo 2^32 exactly as in the 32-bit build and leaves the upper half
 // 0, so [esi], [edi] and [ebp+0] read at a zero-extended 32-bit address in
 // every block: a parameter block cannot name anything higher. What it names
-// must still be mapped there, which is why MapFileView places views below
-// 4 GiB. The one difference: an index form such as [esi+ecx] adds two 64-bit
-// registers, so its sum can reach 2^32 and beyond instead of wrapping, a
-// 33-bit address. CheckRevision refuses indexed reads (IsConfinedToView).
+// must still be mapped there, which is why the file pieces the code reads
+// (read buffers on Linux, views on Windows) are placed below 4 GiB. The one
+// difference: an index form such as [esi+ecx] adds two 64-bit registers, so
+// its sum can reach 2^32 and beyond instead of wrapping, a 33-bit address.
+// CheckRevision refuses indexed reads (IsConfinedToView).
 //
 // The images themselves must lie below 4 GiB, and the init image's tail jump
 // must reach the step image with its 32-bit displacement: the runner refuses
