@@ -48,11 +48,12 @@ TEST(PortableEngine, EachRecordDoesWhatTheInterpreterTableSays) {
         r[kVarW] = c.w;
         r[kVarA] = c.a;
         r[kVarB] = c.b;
-        r[kVarS] = 0x1000;
+        r[kVarS] = c.s;
         RunPortableSteps(decoded.step, r, 1, 0);
         EXPECT_EQ(r[kVarW], c.wOut);
         EXPECT_EQ(r[kVarA], c.aOut);
         EXPECT_EQ(r[kVarB], c.bOut);
+        EXPECT_EQ(r[kVarS], c.sOut);
     }
 }
 

@@ -12,6 +12,3 @@ constexpr const char* kFormulaF = "4 A=A^S B=B-C C=C+A A=A+B";
 
 // A path in the reference directory where no file is.
 inline std::string MissingPath() { return References().dir + "/no-such-file.bin"; }
-
-// 1 when the reference files were written.
-inline int ReferencesWritten() { return References().host.present && References().host.bytes.size() == 2048; }

@@ -1,7 +1,7 @@
 # librevcheck.so.1 defines exactly the public names as dynamic symbols:
 # CheckRevision and the service API, nothing else, and its SONAME is
 # librevcheck.so.1.
-# cmake -DLIBRARY=<librevcheck.so> -DNM=<nm> -DSONAME=<soname> -P check_so_symbols.cmake
+# cmake -DLIBRARY=<librevcheck.so> -DNM=<nm> -DREADELF=<readelf> -P check_so_symbols.cmake
 cmake_minimum_required(VERSION 3.20)
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
@@ -25,7 +25,18 @@ set(expected CheckRevision revcheck_compile revcheck_free revcheck_measure revch
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "expected the defined dynamic symbols ${expected}, found: ${names}")
 endif()
-if(NOT SONAME STREQUAL "librevcheck.so.1")
-  message(FATAL_ERROR "the library's SONAME is '${SONAME}', not librevcheck.so.1")
+# The SONAME as the file records it, in the dynamic section, where the
+# loader and the linker of a host read it.
+execute_process(COMMAND ${READELF} -d ${LIBRARY}
+  RESULT_VARIABLE status OUTPUT_VARIABLE dynamic ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "readelf failed on ${LIBRARY}: ${err}")
+endif()
+set(soname "")
+if(dynamic MATCHES "\\(SONAME\\)[^\n]*\\[([^]\n]+)\\]")
+  set(soname "${CMAKE_MATCH_1}")
+endif()
+if(NOT soname STREQUAL "librevcheck.so.1")
+  message(FATAL_ERROR "the library's SONAME is '${soname}', not librevcheck.so.1")
 endif()
 message(STATUS "librevcheck.so.1 exports ${names}")

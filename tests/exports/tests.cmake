@@ -25,7 +25,9 @@ if(WIN32)
             -DFORMAT=${revcheck_dll_format} -P ${CMAKE_CURRENT_LIST_DIR}/check_dll_tables.cmake)
 else()
   find_program(REVCHECK_NM NAMES nm REQUIRED)
+  # readelf reads the ELF files of every processor.
+  find_program(REVCHECK_READELF NAMES readelf REQUIRED)
   add_test(NAME exports_so_symbols
-    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:revcheck> -DNM=${REVCHECK_NM}
-            -DSONAME=$<TARGET_SONAME_FILE_NAME:revcheck> -P ${CMAKE_CURRENT_LIST_DIR}/check_so_symbols.cmake)
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:revcheck> -DNM=${REVCHECK_NM} -DREADELF=${REVCHECK_READELF}
+            -P ${CMAKE_CURRENT_LIST_DIR}/check_so_symbols.cmake)
 endif()

@@ -53,12 +53,6 @@ int SweepLimits(uint32_t clean) {
     return measured == 0 ? kNeverMeasured : kSweepHeld;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 TEST(AddressLimit, NoWrongChecksumUnderAnyLimit) {
     if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
     const ReferenceSet& ref = References();

@@ -1,6 +1,6 @@
 // Hostile files that only Linux can make: FIFOs (which must not block the
-// call), devices, /proc files, unreadable files, symbolic links, and sparse
-// files larger than the 32-bit address space.
+// call), devices, /proc files, unreadable files, symbolic links, sparse files
+// of 4 GiB or more, and a file cut short during the call.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -130,8 +130,8 @@ TEST(HostilePathsLinux, UnreadableFilesAndLinks) {
     EXPECT_EQ(CallWithDeadline(viaLink, "/nonexistent", "link").checksum, 0x44202C3Eu) << "a link is followed";
 }
 
-// A file larger than the 32-bit address space can map is skipped, whatever
-// its low 32 bits say.
+// A file of 4 GiB or more is skipped, in every build, whatever its low 32
+// bits say.
 TEST(HostilePathsLinux, SparseFilesBeyondTheAddressSpaceAreSkipped) {
     std::string dir = TestScratchDirectory("large");
     const uint64_t kGiB = 1024ull * 1024 * 1024;

@@ -114,9 +114,7 @@ TEST(HostilePe, SizesTheCallerGivesThatWrap) {
 // root block's 64 KiB at most is copied, so the version reads the same under
 // an address-space limit of 8 MiB more than the process uses, in both builds.
 TEST(HostilePe, SparseVersionFileClaimingGigabytesCopiesOnlyTheRootBlock) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
-#else
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer reserves more address space than any limit leaves";
     PeFixture fixture = ReferencePeFixture();
     fixture.totalSize = 0;
     std::vector<uint8_t> bytes = MakePeFile(fixture);
@@ -143,5 +141,4 @@ TEST(HostilePe, SparseVersionFileClaimingGigabytesCopiesOnlyTheRootBlock) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << std::hex << claim << " status " << status;
     }
     unlink(path.c_str());
-#endif
 }

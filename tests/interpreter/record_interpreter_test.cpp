@@ -54,13 +54,14 @@ TEST(RecordInterpreter, EachOperatorAtEachWidthOnRegisters) {
         r.value[kVarW] = c.w;
         r.value[kVarA] = c.a;
         r.value[kVarB] = c.b;
-        r.value[kVarS] = 0x1000;
+        r.value[kVarS] = c.s;
         InterpreterFault fault = {};
         InterpreterMemory none = {0, nullptr, 0};
         ASSERT_EQ(InterpretRecord(&c.record, &r, &none, &fault), 1) << c.what;
         EXPECT_EQ(r.value[kVarW], c.wOut) << c.what;
         EXPECT_EQ(r.value[kVarA], c.aOut) << c.what;
         EXPECT_EQ(r.value[kVarB], c.bOut) << c.what;
+        EXPECT_EQ(r.value[kVarS], c.sOut) << c.what;
     }
     // A wider advance adds its size to all 32 bits of the register.
     InterpreterRegisters r = {};

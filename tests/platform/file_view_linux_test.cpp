@@ -67,19 +67,9 @@ TEST(FileViewLinux, UnreadableFileIsRefused) {
     EXPECT_FALSE(RefusedWithoutPrivileges(path));
 }
 
-// A sparse file of the given size; "" when the file system holds none.
-std::string SparseFile(const std::string& name, uint64_t size) {
-    std::string path = TestScratchDirectory("file-view-sparse") + "/" + name;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) return "";
-    int grown = ftruncate(fd, off_t(size));  // no data written
-    close(fd);
-    return grown == 0 ? path : "";
-}
-
 TEST(FileViewLinux, FileLargerThan4GiB) {
-    std::string path = SparseFile("large.bin", 0x100000000LL + 1500);
-    if (path.empty()) GTEST_SKIP() << "this file system holds no file of 4 GiB";
+    std::string path = TestScratchDirectory("file-view-sparse") + "/large.bin";
+    if (!WriteSparseFile(path, 0x100000000LL + 1500, {})) GTEST_SKIP() << "this file system holds no file of 4 GiB";
     DirectoryEntry entry;
     ASSERT_EQ(1, FindDirectoryEntry(path.c_str(), &entry));
     EXPECT_EQ(1500u, entry.sizeLow);
@@ -94,13 +84,11 @@ TEST(FileViewLinux, FileLargerThan4GiB) {
 // Between 2 and 4 GiB: opened in both builds, its last piece read.
 TEST(FileViewLinux, FileOf3GiBIsReadInPieces) {
     const uint64_t size = 0xC0000000ull + 4096;
-    std::string path = SparseFile("three.bin", size);
-    if (path.empty()) GTEST_SKIP() << "this file system holds no file of 3 GiB";
-    int fd = open(path.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    const uint8_t mark[4] = {1, 2, 3, 4};
-    ASSERT_EQ(4, pwrite(fd, mark, 4, off_t(size - 4)));
-    close(fd);
+    std::string path = TestScratchDirectory("file-view-sparse") + "/three.bin";
+    // The bytes 1, 2, 3, 4 end the file.
+    if (!WriteSparseFile(path, size, {{size - 4, 0x04030201}})) {
+        GTEST_SKIP() << "this file system holds no file of 3 GiB";
+    }
     FileView view;
     int unreadable = 0;
     ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable));

@@ -9,25 +9,17 @@
 #include "engine/engine_choice.h"
 #include "platform/faults.h"
 #include "revcheck.h"
-#include "support/reference_files.h"
-#include "support/test_paths.h"
+#include "support/revision_check.h"
 
 namespace {
 
 const char kFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
 constexpr uint32_t kSampleChecksum = 0x44202C3E;
 
-const ReferencePaths& Refs() {
-    static ReferencePaths refs;
-    static int written = WriteReferenceFiles(TestScratchDirectory("service-faults"), &refs);
-    EXPECT_EQ(written, 1);
-    return refs;
-}
-
 // Compiles and measures once with the k-th call of operation failing; 0 once
 // k is past the last call (nothing failed).
 int RunWithFault(PlatformOperation operation, uint32_t k) {
-    const ReferencePaths& refs = Refs();
+    const ReferencePaths& refs = References().paths;
     const int32_t pages = platformFaults.livePages;
     const int32_t views = platformFaults.liveViews;
     ResetFaults();
@@ -66,6 +58,7 @@ int RunWithFault(PlatformOperation operation, uint32_t k) {
 }
 
 TEST(ServiceFaults, EveryFailedOperationGivesACleanStatusAndLeavesNothing) {
+    ASSERT_EQ(ReferencesWritten(), 1);
     const PlatformOperation operations[] = {kAllocatePages, kProtectPages, kOpenFile, kReadFile};
     for (PlatformOperation operation : operations) {
         // The portable engine changes no protection.
@@ -81,7 +74,8 @@ TEST(ServiceFaults, EveryFailedOperationGivesACleanStatusAndLeavesNothing) {
 // every protection change refused still gives the checksum (what reading
 // the files needs is their own, not the formula's).
 TEST(ServiceFaults, MeasuringNeedsNoAllocationOrProtectionChange) {
-    const ReferencePaths& refs = Refs();
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
     revcheck_formula* formula = nullptr;
     ASSERT_EQ(revcheck_compile(kFormula, &formula, nullptr), 1);
     ResetFaults();

@@ -13,19 +13,12 @@
 #include "revcheck.h"
 #include "support/formula_generator.h"
 #include "support/own_executable.h"
-#include "support/reference_files.h"
+#include "support/revision_check.h"
 #include "support/test_paths.h"
 
 namespace {
 
 const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-
-const ReferencePaths& Refs() {
-    static ReferencePaths refs;
-    static int written = WriteReferenceFiles(TestScratchDirectory("service"), &refs);
-    EXPECT_EQ(written, 1);
-    return refs;
-}
 
 // Files of random bytes and sizes: under one block, whole blocks, a block and
 // a part, and one that does not exist.
@@ -46,10 +39,12 @@ std::vector<std::string> WriteRandomFiles(TestRandom* random) {
 }
 
 TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
     TestRandom random = {0x5EC71CE};
     std::vector<std::string> files = WriteRandomFiles(&random);
-    files.push_back(Refs().host);
-    files.push_back(Refs().file3);
+    files.push_back(refs.host);
+    files.push_back(refs.file3);
     GeneratorOptions options = {1, 1, 6};
     uint32_t measuredCount = 0, refusedCount = 0;
     for (uint32_t i = 0; i < 400; i++) {
@@ -64,7 +59,7 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
         uint32_t version = 0, checksum = 0;
         char stamp[kStampCapacity];
         RevisionReport report = {};
-        int expected = CheckRevisionWithHost(host.c_str(), Refs().versionFile.c_str(), file2.c_str(),
+        int expected = CheckRevisionWithHost(host.c_str(), refs.versionFile.c_str(), file2.c_str(),
                                              file3.c_str(), formula.text, &version, &checksum, stamp, &report);
 
         revcheck_formula* compiled = nullptr;
@@ -100,16 +95,18 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
 // CheckRevision measures the calling process's executable: revcheck_measure
 // given that file as the host gives the same checksum.
 TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
     const char* text = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
     uint32_t version = 0, checksum = 0;
     char stamp[kStampCapacity];
-    ASSERT_EQ(CheckRevision(Refs().versionFile.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), text, &version,
+    ASSERT_EQ(CheckRevision(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), text, &version,
                             &checksum, stamp),
               1);
     revcheck_formula* formula = nullptr;
     ASSERT_EQ(revcheck_compile(text, &formula, nullptr), 1);
     revcheck_result result;
-    ASSERT_EQ(revcheck_measure(formula, OwnExecutablePath().c_str(), Refs().file2.c_str(), Refs().file3.c_str(),
+    ASSERT_EQ(revcheck_measure(formula, OwnExecutablePath().c_str(), refs.file2.c_str(), refs.file3.c_str(),
                                &result),
               1);
     EXPECT_EQ(result.measured, 7u);
@@ -118,22 +115,24 @@ TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
 }
 
 TEST(ServiceApi, MeasuresTheSampleAndSkipsNullPaths) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
     revcheck_formula* formula = nullptr;
     ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
     revcheck_result result;
-    ASSERT_EQ(revcheck_measure(formula, Refs().host.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), &result), 1);
+    ASSERT_EQ(revcheck_measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
     EXPECT_EQ(result.checksum, 0x44202C3Eu);
     EXPECT_EQ(result.c, result.checksum);
     EXPECT_EQ(result.measured, 7u);
     EXPECT_EQ(result.status, REVCHECK_OK);
 
     // A null path is skipped like a missing file: here only file2 runs.
-    ASSERT_EQ(revcheck_measure(formula, nullptr, Refs().file2.c_str(), nullptr, &result), 1);
+    ASSERT_EQ(revcheck_measure(formula, nullptr, refs.file2.c_str(), nullptr, &result), 1);
     EXPECT_EQ(result.measured, 2u);
     uint32_t version, checksum;
     char stamp[kStampCapacity];
-    const std::string missing = Refs().file2 + ".missing";
-    ASSERT_EQ(CheckRevisionWithHost(missing.c_str(), Refs().versionFile.c_str(), Refs().file2.c_str(),
+    const std::string missing = refs.file2 + ".missing";
+    ASSERT_EQ(CheckRevisionWithHost(missing.c_str(), refs.versionFile.c_str(), refs.file2.c_str(),
                                     missing.c_str(), kSampleFormula, &version, &checksum, stamp, nullptr),
               1);
     EXPECT_EQ(result.checksum, checksum);
@@ -179,6 +178,8 @@ TEST(ServiceApi, EachRefusalHasItsStatusPositionAndMessage) {
 }
 
 TEST(ServiceApi, NullArgumentsAreRefusedNeverCrash) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
     revcheck_error error;
     EXPECT_EQ(revcheck_compile(kSampleFormula, nullptr, &error), 0);
     EXPECT_EQ(error.status, REVCHECK_BAD_ARGUMENT);
@@ -186,38 +187,40 @@ TEST(ServiceApi, NullArgumentsAreRefusedNeverCrash) {
 
     revcheck_result result;
     memset(&result, 0x5A, sizeof result);
-    EXPECT_EQ(revcheck_measure(nullptr, Refs().host.c_str(), nullptr, nullptr, &result), 0);
+    EXPECT_EQ(revcheck_measure(nullptr, refs.host.c_str(), nullptr, nullptr, &result), 0);
     EXPECT_EQ(result.status, REVCHECK_BAD_ARGUMENT);
     EXPECT_EQ(result.checksum, 0u);
     EXPECT_EQ(result.measured, 0u);
 
     revcheck_formula* formula = nullptr;
     ASSERT_EQ(revcheck_compile(nullptr, &formula, nullptr), 1);  // seeds 0, the default step
-    EXPECT_EQ(revcheck_measure(formula, Refs().host.c_str(), nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(revcheck_measure(formula, refs.host.c_str(), nullptr, nullptr, nullptr), 0);
     revcheck_free(formula);
     revcheck_free(nullptr);
 
     uint32_t version = 1;
     char stamp[kStampCapacity];
     EXPECT_EQ(revcheck_version_stamp(nullptr, &version, stamp, sizeof stamp), 0);
-    EXPECT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), nullptr, stamp, sizeof stamp), 0);
-    EXPECT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, nullptr, sizeof stamp), 0);
-    EXPECT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, stamp, 0), 0);
+    EXPECT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), nullptr, stamp, sizeof stamp), 0);
+    EXPECT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), &version, nullptr, sizeof stamp), 0);
+    EXPECT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), &version, stamp, 0), 0);
 }
 
 TEST(ServiceApi, DefaultFormulaIsTheEmptyFormula) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
     revcheck_formula* byNull = nullptr;
     revcheck_formula* byEmpty = nullptr;
     ASSERT_EQ(revcheck_compile(nullptr, &byNull, nullptr), 1);
     ASSERT_EQ(revcheck_compile("", &byEmpty, nullptr), 1);
     revcheck_result a, b;
-    ASSERT_EQ(revcheck_measure(byNull, Refs().host.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), &a), 1);
-    ASSERT_EQ(revcheck_measure(byEmpty, Refs().host.c_str(), Refs().file2.c_str(), Refs().file3.c_str(), &b), 1);
+    ASSERT_EQ(revcheck_measure(byNull, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &a), 1);
+    ASSERT_EQ(revcheck_measure(byEmpty, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &b), 1);
     EXPECT_EQ(a.checksum, b.checksum);
     uint32_t version, checksum;
     char stamp[kStampCapacity];
-    ASSERT_EQ(CheckRevisionWithHost(Refs().host.c_str(), Refs().versionFile.c_str(), Refs().file2.c_str(),
-                                    Refs().file3.c_str(), "4 B=B+S C=C^B", &version, &checksum, stamp, nullptr),
+    ASSERT_EQ(CheckRevisionWithHost(refs.host.c_str(), refs.versionFile.c_str(), refs.file2.c_str(),
+                                    refs.file3.c_str(), "4 B=B+S C=C^B", &version, &checksum, stamp, nullptr),
               1);
     EXPECT_EQ(a.checksum, checksum);
     revcheck_free(byNull);
@@ -225,19 +228,21 @@ TEST(ServiceApi, DefaultFormulaIsTheEmptyFormula) {
 }
 
 TEST(ServiceApi, VersionStampIsCheckRevisionsCutToTheBuffer) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
     uint32_t version = 0;
     char stamp[kStampCapacity];
-    ASSERT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, stamp, sizeof stamp), 1);
-    EXPECT_EQ(version, 0x02000B2Cu);
-    EXPECT_STREQ(stamp, "one.dll 12/31/99 23:59:58 1500");
+    ASSERT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), &version, stamp, sizeof stamp), 1);
+    EXPECT_EQ(version, kReferenceVersion);
+    EXPECT_STREQ(stamp, kReferenceStamp);
 
     char small[8];
     memset(small, 'x', sizeof small);
-    ASSERT_EQ(revcheck_version_stamp(Refs().versionFile.c_str(), &version, small, sizeof small), 1);
+    ASSERT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), &version, small, sizeof small), 1);
     EXPECT_STREQ(small, "one.dll");
 
     // No such file: version 0 and the empty stamp, still a success.
-    const std::string missing = Refs().versionFile + ".missing";
+    const std::string missing = refs.versionFile + ".missing";
     ASSERT_EQ(revcheck_version_stamp(missing.c_str(), &version, stamp, sizeof stamp), 1);
     EXPECT_EQ(version, 0u);
     EXPECT_STREQ(stamp, "");

@@ -16,3 +16,11 @@ inline uint64_t AddressSpaceInUse() {
     fclose(statm);
     return uint64_t(pages) * uint64_t(sysconf(_SC_PAGESIZE));
 }
+
+// The address sanitizer reserves more address space than any such limit
+// leaves: the tests under a limit skip themselves in its builds.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif

@@ -28,12 +28,14 @@ inline const OpRecord kMeaninglessRecords[] = {
     Record(At(kVarS), kOpAdd, Empty(), 4),          // advancing memory
 };
 
-// One record on the registers W, A, B (S is 0x1000, the others 0).
+// One record on the registers W, A, B and S (the others 0). S is 0x1000
+// before and after unless the case says otherwise.
 struct SingleRecordCase {
     const char* what;
     OpRecord record;
     uint32_t w, a, b;          // registers before
     uint32_t wOut, aOut, bOut;  // and after
+    uint32_t s = 0x1000, sOut = 0x1000;
 };
 
 inline const SingleRecordCase kSingleRecordCases[] = {
@@ -70,7 +72,9 @@ inline const SingleRecordCase kSingleRecordCases[] = {
     {"add all ones subtracts one", Record(Reg(kVarA), kOpAdd, Ones(), 4), 0, 10, 0, 0, 9, 0},
     {"sub all ones at 1 adds one", Record(Byte(kVarA, 1), kOpSub, Ones(), 1), 0, 0x100, 0, 0, 0x101, 0},
     {"and all ones at 2 keeps", Record(Reg(kVarA), kOpAnd, Ones(), 2), 0, 0x12345678, 0, 0, 0x12345678, 0},
-    {"pointer advance by 1 ignores the parts", Record(Byte(kVarS, 1), kOpAdd, Byte(0, 1), 1), 0, 0, 0, 0, 0, 0},
+    // The carry out of the low byte shows that all 32 bits of S move.
+    {"pointer advance by 1 ignores the parts", Record(Byte(kVarS, 1), kOpAdd, Byte(0, 1), 1), 0, 0, 0, 0, 0, 0,
+     0x10FF, 0x1100},
     {"width 1 without a part is the low byte", Record(Reg(kVarA), kOpAdd, Reg(kVarB), 1), 0, 0x000001FF, 1,
      0, 0x00000100, 1},
 };

@@ -37,3 +37,6 @@ struct ReferenceSet {
     ModelFile host, file2, file3;
 };
 const ReferenceSet& References();
+
+// 1 when the reference files were written.
+inline int ReferencesWritten() { return References().host.present && References().host.bytes.size() == 2048; }

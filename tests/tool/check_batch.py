@@ -14,7 +14,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
-from tool_runs import start_wine_services  # noqa: E402
+from tool_runs import run_tool, start_wine_services  # noqa: E402
 
 FORMULAS = [
     "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B",
@@ -73,9 +73,9 @@ def single_run(args, request):
         command.append(path if path is not None else os.path.join(args.workdir, "no-file"))
     if request["formula"] is not None:
         command.append(request["formula"])
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120)
-    text = done.stdout.decode("utf-8").strip().splitlines()
-    return json.loads(text[-1])
+    # run_tool tries an emulated run again when the emulator lost its output.
+    _, out = run_tool(command, bool(args.emulator))
+    return json.loads(out.strip().splitlines()[-1])
 
 
 def main():

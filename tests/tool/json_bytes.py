@@ -69,8 +69,12 @@ def main():
         run = subprocess.run([os.fsencode(args.tool), b"compile", b"--json", formula], capture_output=True)
         try:
             out = strict_loads(run.stdout)
-            for key in ("step", "reason"):
-                out[key].encode("latin-1")
+            out["reason"].encode("latin-1")
+            # The step formula comes back byte for byte, its letters upper case
+            # as the compiler reads them (bytes.upper changes ASCII letters only).
+            step = out["step"].encode("latin-1")
+            if step != formula.upper():
+                raise ValueError("step %r for formula %r" % (step, formula))
         except (ValueError, KeyError, UnicodeError) as problem:
             print("formula %r: %s\n%r" % (formula, problem, run.stdout))
             failures += 1

@@ -19,7 +19,7 @@ test('the sample gives the tool\'s lines', async () => {
   assert.equal(code, 0);
   assert.deepEqual([hex(revision.version), revision.stamp, hex(revision.checksum)],
                    [json.version, json.stamp, json.checksum]);
-  assert.deepEqual(revision, { version: 0x02000B2C, stamp: 'one.dll 12/31/99 23:59:58 1500', checksum: revision.checksum });
+  assert.deepEqual(revision, { version: 0x02000B2C, stamp: 'one.dll 12/31/99 23:59:58 1500', checksum: 0x44202C3E });
 });
 
 test('generated formulas and files match the tool', () => withTempDir(async (dir) => {

@@ -17,8 +17,7 @@ def test_sample_gives_the_tools_lines(tool, sample):
                                sample["file3.bin"], SAMPLE_FORMULA)
     assert code == 0
     assert revision == (int(want["version"], 16), want["stamp"], int(want["checksum"], 16))
-    assert revision.version == 0x02000B2C
-    assert revision.stamp == "one.dll 12/31/99 23:59:58 1500"
+    assert revision == (0x02000B2C, "one.dll 12/31/99 23:59:58 1500", 0x44202C3E)
 
 
 def test_the_bundled_sample_is_the_projects(tool, sample):
