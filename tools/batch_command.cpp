@@ -15,6 +15,7 @@
 
 #include "json_text.h"
 #include "measure_request.h"
+#include "text_line.h"
 
 namespace {
 
@@ -138,23 +139,6 @@ void AnswerChunk(std::vector<BatchLine>* chunk, int jobs) {
     for (std::thread& helper : helpers) helper.join();
 }
 
-// One line of standard input without its line end; 0 at the end of input.
-int ReadLine(std::string* line) {
-    line->clear();
-    char buffer[4096];
-    bool any = false;
-    while (fgets(buffer, sizeof buffer, stdin) != nullptr) {
-        any = true;
-        line->append(buffer);
-        if (!line->empty() && line->back() == '\n') {
-            line->pop_back();
-            if (!line->empty() && line->back() == '\r') line->pop_back();
-            return 1;
-        }
-    }
-    return any ? 1 : 0;
-}
-
 }  // namespace
 
 int RunBatchCommand(const ToolOptions* options) {
@@ -164,7 +148,7 @@ int RunBatchCommand(const ToolOptions* options) {
     while (more) {
         chunk.clear();
         std::string text;
-        while (chunk.size() < kChunkLines && (more = ReadLine(&text) != 0)) {
+        while (chunk.size() < kChunkLines && (more = ReadTextLine(stdin, &text) != 0)) {
             chunk.emplace_back();
             chunk.back().text = text;
         }

@@ -8,19 +8,11 @@
 #include "explain.h"
 #include "hex_text.h"
 #include "step_analysis.h"
+#include "text_line.h"
 #include "warning_text.h"
 
 // The trace is larger than a thread's stack should carry.
 static CompileTrace trace;
-
-// One line of the file without its line end; 0 at the end of the file.
-static int ReadLine(FILE* file, std::string* line) {
-    line->clear();
-    int c;
-    while ((c = fgetc(file)) != EOF && c != '\n') line->push_back(char(c));
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-    return c != EOF || !line->empty();
-}
 
 int RunLintCommand(const ToolOptions* options) {
     FILE* file = fopen(options->arguments[0], "rb");
@@ -30,7 +22,7 @@ int RunLintCommand(const ToolOptions* options) {
     }
     int anyWarning = 0;
     std::string formula;
-    for (uint32_t number = 1; ReadLine(file, &formula); number++) {
+    for (uint32_t number = 1; ReadTextLine(file, &formula); number++) {
         if (formula.empty()) continue;
         StepAnalysis analysis;
         AnalyseFormula(formula.c_str(), &trace, &analysis);

@@ -46,7 +46,10 @@ def make_lines(rng, sample, workdir, count):
     for i in range(count):
         roll = rng.random()
         if roll < 0.03:
-            lines.append(rng.choice(["not json", "{", "[1,2]", "", "\"text\"", "{\"formula\": 4}"]))
+            # A NUL byte is a byte of its line: the line is not JSON, and the
+            # next line is still a line of its own.
+            lines.append(rng.choice(["not json", "{", "[1,2]", "", "\"text\"", "{\"formula\": 4}",
+                                     "{\"formula\": null}\x00x"]))
             requests.append(None)
             continue
         request = {"formula": rng.choice(FORMULAS), "host": rng.choice(files), "file2": rng.choice(files),
