@@ -164,6 +164,10 @@ int RunBatchCommand(const ToolOptions* options) {
         if (cache.size() > kCachedFormulasMost) EmptyCache(&cache);
     }
     EmptyCache(&cache);
+    if (ferror(stdin)) {
+        fprintf(stderr, "revcheck: cannot read the requests\n");
+        return 1;
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "revcheck: cannot write the answers\n");
         return 1;

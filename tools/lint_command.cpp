@@ -39,7 +39,14 @@ int RunLintCommand(const ToolOptions* options) {
         json += ",\"warnings\":" + WarningsJson(warnings) + "}";
         printf("%s\n", json.c_str());
     }
+    // A read that failed (FILE is a folder, say) ends the lines as the end of
+    // the file does: it must not pass for a file without warnings.
+    int unreadable = ferror(file);
     fclose(file);
     fflush(stdout);
+    if (unreadable) {
+        fprintf(stderr, "revcheck: cannot read '%s'\n", options->arguments[0]);
+        return 2;
+    }
     return options->strict && anyWarning ? 1 : 0;
 }

@@ -97,6 +97,16 @@ def main():
     if len(answers) != len(lines):
         problems.append("%d answers to %d lines" % (len(answers), len(lines)))
 
+    # Standard input that cannot be read (a folder) is a failure, not an
+    # empty batch. (Native runs only: an emulator may open its input itself.)
+    if not args.emulator:
+        folder = os.open(args.workdir, os.O_RDONLY)
+        unread = subprocess.run([args.tool, "batch"], stdin=folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        os.close(folder)
+        if unread.returncode != 1 or unread.stdout or b"cannot read" not in unread.stderr:
+            problems.append("batch reading a folder: exit %d, %r" % (unread.returncode, unread.stderr))
+
     checked = 0
     for number, (answer, request) in enumerate(zip(answers, requests)):
         if request is None or request[0] == "missing":
