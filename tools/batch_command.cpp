@@ -47,7 +47,8 @@ struct BatchLine {
 };
 
 // A field that is a string or null: 1 with *present telling which, 0 when it
-// is missing or of another type.
+// is missing or of another type, or holds a NUL byte (the library would read
+// the text only up to it: another file, another formula).
 int ReadPathField(const Json& request, const char* name, bool required, bool* present, std::string* value,
                   std::string* problem) {
     auto field = request.find(name);
@@ -66,6 +67,10 @@ int ReadPathField(const Json& request, const char* name, bool required, bool* pr
     }
     *present = true;
     *value = field->get<std::string>();
+    if (value->find('\0') != std::string::npos) {
+        *problem = std::string("\"") + name + "\" holds a NUL character";
+        return 0;
+    }
     return 1;
 }
 

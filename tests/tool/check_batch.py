@@ -61,6 +61,12 @@ def make_lines(rng, sample, workdir, count):
         if roll < 0.06:
             del request[rng.choice(["formula", "host", "file2", "file3"])]
             requests.append(("missing", request))
+        elif roll < 0.07:
+            # A string that holds a NUL character names no file and no formula:
+            # the library would read it only up to the NUL.
+            field = rng.choice(["formula", "host", "file2", "file3", "version"])
+            request[field] = (request.get(field) or files[0]) + "\x00" + files[1]
+            requests.append(("bad", request))
         else:
             requests.append(("valid", request))
         lines.append(json.dumps(request))
@@ -109,7 +115,7 @@ def main():
 
     checked = 0
     for number, (answer, request) in enumerate(zip(answers, requests)):
-        if request is None or request[0] == "missing":
+        if request is None or request[0] in ("missing", "bad"):
             if answer.get("status") != "bad-input" or answer.get("result") != 0 or not answer.get("message"):
                 problems.append("line %d: %r answered %r" % (number, lines[number], answer))
             if request is not None and "id" in request[1] and answer.get("id") != request[1]["id"]:
