@@ -24,7 +24,7 @@ def _hex(value):
 
 def _file_state(path, measured):
     if not measured:
-        return "skipped (cannot be opened or mapped)"
+        return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)"
     try:
         if os.stat(path).st_size < 1024:
             return "opened, but shorter than one 1024-byte block: nothing measured"
