@@ -75,9 +75,11 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/revcheckConfigVersion.cma
 install(FILES ${PROJECT_BINARY_DIR}/revcheckConfig.cmake ${PROJECT_BINARY_DIR}/revcheckConfigVersion.cmake
   DESTINATION ${REVCHECK_CONFIG_DIR})
 
-# The .pc file names its prefix relative to its own place, so that a tree
-# installed anywhere (cmake --install --prefix, or moved later) still works.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+# The .pc file's description names the build's machine: the processor's own
+# name where the portable engine runs every step (aarch64, s390x).
+if(NOT REVCHECK_RUNS_GENERATED_CODE)
+  set(REVCHECK_PC_MACHINE "${CMAKE_SYSTEM_PROCESSOR}")
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(REVCHECK_PC_MACHINE "x86-64")
 else()
   set(REVCHECK_PC_MACHINE "32-bit x86")
@@ -87,6 +89,8 @@ if(WIN32)
 else()
   string(PREPEND REVCHECK_PC_MACHINE "Linux, ")
 endif()
+# The .pc file names its prefix relative to its own place, so that a tree
+# installed anywhere (cmake --install --prefix, or moved later) still works.
 file(RELATIVE_PATH REVCHECK_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" REVCHECK_PC_TO_PREFIX "${REVCHECK_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/revcheck.pc.in ${PROJECT_BINARY_DIR}/revcheck.pc @ONLY)

@@ -15,6 +15,7 @@
 
 #include "json_text.h"
 #include "measure_request.h"
+#include "text_line.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ struct BatchLine {
 };
 
 // A field that is a string or null: 1 with *present telling which, 0 when it
-// is missing or of another type.
+// is missing or of another type, or holds a NUL byte (the library would read
+// the text only up to it: another file, another formula).
 int ReadPathField(const Json& request, const char* name, bool required, bool* present, std::string* value,
                   std::string* problem) {
     auto field = request.find(name);
@@ -65,6 +67,10 @@ int ReadPathField(const Json& request, const char* name, bool required, bool* pr
     }
     *present = true;
     *value = field->get<std::string>();
+    if (value->find('\0') != std::string::npos) {
+        *problem = std::string("\"") + name + "\" holds a NUL character";
+        return 0;
+    }
     return 1;
 }
 
@@ -138,23 +144,6 @@ void AnswerChunk(std::vector<BatchLine>* chunk, int jobs) {
     for (std::thread& helper : helpers) helper.join();
 }
 
-// One line of standard input without its line end; 0 at the end of input.
-int ReadLine(std::string* line) {
-    line->clear();
-    char buffer[4096];
-    bool any = false;
-    while (fgets(buffer, sizeof buffer, stdin) != nullptr) {
-        any = true;
-        line->append(buffer);
-        if (!line->empty() && line->back() == '\n') {
-            line->pop_back();
-            if (!line->empty() && line->back() == '\r') line->pop_back();
-            return 1;
-        }
-    }
-    return any ? 1 : 0;
-}
-
 }  // namespace
 
 int RunBatchCommand(const ToolOptions* options) {
@@ -164,7 +153,7 @@ int RunBatchCommand(const ToolOptions* options) {
     while (more) {
         chunk.clear();
         std::string text;
-        while (chunk.size() < kChunkLines && (more = ReadLine(&text) != 0)) {
+        while (chunk.size() < kChunkLines && (more = ReadTextLine(stdin, &text) != 0)) {
             chunk.emplace_back();
             chunk.back().text = text;
         }
@@ -180,6 +169,10 @@ int RunBatchCommand(const ToolOptions* options) {
         if (cache.size() > kCachedFormulasMost) EmptyCache(&cache);
     }
     EmptyCache(&cache);
+    if (ferror(stdin)) {
+        fprintf(stderr, "revcheck: cannot read the requests\n");
+        return 1;
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "revcheck: cannot write the answers\n");
         return 1;

@@ -43,8 +43,9 @@ const char kUsageText[] =
     "\n"
     "Exit status: 0 measured; 1 the formula was refused or did not compile, a\n"
     "file could not be read whole, the output could not be written, or with\n"
-    "--strict a warning; 2 bad usage. batch exits 0 when it read every line,\n"
-    "whatever the lines' statuses.\n";
+    "--strict a warning; 2 bad usage (for lint also a FILE that cannot be read).\n"
+    "batch exits 0 when it read every line, whatever the lines' statuses, and 1\n"
+    "when its input could not be read.\n";
 
 static int Fail(char* error, size_t errorSize, const char* format, const char* detail) {
     snprintf(error, errorSize, format, detail);

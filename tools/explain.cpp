@@ -132,6 +132,9 @@ struct Search {
     Counterexample unnamed[3];
 };
 
+// A counterexample keeps the data words of the input it was found on.
+static_assert(kCounterexampleWords == kExplainDataWords, "Fill copies an input's data words whole");
+
 void Fill(Counterexample* e, uint32_t steps, const ExplainInput* in, const ExplainValues* plain,
           const ExplainValues* code) {
     e->steps = steps;

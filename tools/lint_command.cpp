@@ -8,19 +8,11 @@
 #include "explain.h"
 #include "hex_text.h"
 #include "step_analysis.h"
+#include "text_line.h"
 #include "warning_text.h"
 
 // The trace is larger than a thread's stack should carry.
 static CompileTrace trace;
-
-// One line of the file without its line end; 0 at the end of the file.
-static int ReadLine(FILE* file, std::string* line) {
-    line->clear();
-    int c;
-    while ((c = fgetc(file)) != EOF && c != '\n') line->push_back(char(c));
-    if (!line->empty() && line->back() == '\r') line->pop_back();
-    return c != EOF || !line->empty();
-}
 
 int RunLintCommand(const ToolOptions* options) {
     FILE* file = fopen(options->arguments[0], "rb");
@@ -30,7 +22,7 @@ int RunLintCommand(const ToolOptions* options) {
     }
     int anyWarning = 0;
     std::string formula;
-    for (uint32_t number = 1; ReadLine(file, &formula); number++) {
+    for (uint32_t number = 1; ReadTextLine(file, &formula); number++) {
         if (formula.empty()) continue;
         StepAnalysis analysis;
         AnalyseFormula(formula.c_str(), &trace, &analysis);
@@ -47,7 +39,14 @@ int RunLintCommand(const ToolOptions* options) {
         json += ",\"warnings\":" + WarningsJson(warnings) + "}";
         printf("%s\n", json.c_str());
     }
+    // A read that failed (FILE is a folder, say) ends the lines as the end of
+    // the file does: it must not pass for a file without warnings.
+    int unreadable = ferror(file);
     fclose(file);
     fflush(stdout);
+    if (unreadable) {
+        fprintf(stderr, "revcheck: cannot read '%s'\n", options->arguments[0]);
+        return 2;
+    }
     return options->strict && anyWarning ? 1 : 0;
 }

@@ -21,8 +21,8 @@ static void PrintText(uint32_t version, const char* stamp, uint32_t checksum) {
 
 // For --verbose: what became of each file, on standard error. Only whole
 // 1024-byte blocks are run, so a shorter file is opened but adds nothing.
-static const char* FileState(const char* path, int mapped) {
-    if (!mapped) return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)";
+static const char* FileState(const char* path, int measured) {
+    if (!measured) return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)";
     DirectoryEntry entry;
     if (FindDirectoryEntry(path, &entry) && entry.sizeLow < 1024)
         return "opened, but shorter than one 1024-byte block: nothing measured";

@@ -84,14 +84,11 @@ class Formula {
   // Measures host, file2 and file3 in turn on a worker thread, A, B and C
   // carrying over from file to file.
   measure(host, file2, file3) {
+    // A bad path or a closed formula rejects, as a failed measurement does.
     let args;
-    try {
-      args = [cPath(host), cPath(file2), cPath(file3)];
-    } catch (error) {
-      return Promise.reject(error);
-    }
     let handle;
     try {
+      args = [cPath(host), cPath(file2), cPath(file3)];
       handle = this._begin();
     } catch (error) {
       return Promise.reject(error);

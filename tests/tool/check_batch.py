@@ -46,7 +46,10 @@ def make_lines(rng, sample, workdir, count):
     for i in range(count):
         roll = rng.random()
         if roll < 0.03:
-            lines.append(rng.choice(["not json", "{", "[1,2]", "", "\"text\"", "{\"formula\": 4}"]))
+            # A NUL byte is a byte of its line: the line is not JSON, and the
+            # next line is still a line of its own.
+            lines.append(rng.choice(["not json", "{", "[1,2]", "", "\"text\"", "{\"formula\": 4}",
+                                     "{\"formula\": null}\x00x"]))
             requests.append(None)
             continue
         request = {"formula": rng.choice(FORMULAS), "host": rng.choice(files), "file2": rng.choice(files),
@@ -58,6 +61,12 @@ def make_lines(rng, sample, workdir, count):
         if roll < 0.06:
             del request[rng.choice(["formula", "host", "file2", "file3"])]
             requests.append(("missing", request))
+        elif roll < 0.07:
+            # A string that holds a NUL character names no file and no formula:
+            # the library would read it only up to the NUL.
+            field = rng.choice(["formula", "host", "file2", "file3", "version"])
+            request[field] = (request.get(field) or files[0]) + "\x00" + files[1]
+            requests.append(("bad", request))
         else:
             requests.append(("valid", request))
         lines.append(json.dumps(request))
@@ -94,9 +103,19 @@ def main():
     if len(answers) != len(lines):
         problems.append("%d answers to %d lines" % (len(answers), len(lines)))
 
+    # Standard input that cannot be read (a folder) is a failure, not an
+    # empty batch. (Native runs only: an emulator may open its input itself.)
+    if not args.emulator:
+        folder = os.open(args.workdir, os.O_RDONLY)
+        unread = subprocess.run([args.tool, "batch"], stdin=folder, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60)
+        os.close(folder)
+        if unread.returncode != 1 or unread.stdout or b"cannot read" not in unread.stderr:
+            problems.append("batch reading a folder: exit %d, %r" % (unread.returncode, unread.stderr))
+
     checked = 0
     for number, (answer, request) in enumerate(zip(answers, requests)):
-        if request is None or request[0] == "missing":
+        if request is None or request[0] in ("missing", "bad"):
             if answer.get("status") != "bad-input" or answer.get("result") != 0 or not answer.get("message"):
                 problems.append("line %d: %r answered %r" % (number, lines[number], answer))
             if request is not None and "id" in request[1] and answer.get("id") != request[1]["id"]:

@@ -181,8 +181,15 @@ set(LINT_INPUT ${PROJECT_BINARY_DIR}/tests/tool/formulas.txt)
 file(WRITE ${LINT_INPUT} "4 B=B+S C=C^B\n\n4 B=S+C C=C+S\nC=C+S\r\nA=0x10 X=5 2 C=C+S\n4 A=A+S B=B+S\n4 A=A*S\n")
 tool_test(lint ARGS lint ${LINT_INPUT} EXIT 0 STDOUT_FILE ${EXPECTED}/lint.jsonl STDERR_LINES 0)
 tool_test(lint_strict ARGS lint --strict ${LINT_INPUT} EXIT 1 STDOUT_FILE ${EXPECTED}/lint.jsonl)
-tool_test(lint_missing_file ARGS lint ${TOOL_MISSING} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
-          STDERR_REGEX "cannot read")
+# A FILE that is missing, or a folder (which opens but cannot be read), is
+# bad usage, not a file without warnings.
+foreach(unreadable missing_file|${TOOL_MISSING} folder|${TOOL_SAMPLE})
+  string(REPLACE "|" ";" unreadable "${unreadable}")
+  list(GET unreadable 0 label)
+  list(GET unreadable 1 path)
+  tool_test(lint_${label} ARGS lint --strict ${path} EXIT 2 STDOUT_REGEX "^$" STDERR_LINES 1
+            STDERR_REGEX "cannot read")
+endforeach()
 
 # revcheck batch: 10,000 request lines (malformed ones, missing files and
 # refused formulas among them), answered in order and as single runs answer.

@@ -1,4 +1,6 @@
 """python -m revcheck prints what the tool prints, and exits as it does."""
+import os
+import shutil
 import subprocess
 import sys
 
@@ -23,6 +25,18 @@ def test_module_mirrors_the_tool(tool, sample, options, formula):
     code, out = _run([sys.executable, "-m", "revcheck"] + arguments)
     want_code, want_out = _run([tool] + arguments)
     assert (code, out) == (want_code, want_out)
+
+
+def test_a_stamp_of_any_bytes_is_the_tools(tool, sample, tmp_path):
+    # A name that is UTF-8 (C3 A9) and then not (FF): the stamp's bytes come
+    # as one character each, in ASCII JSON, as the tool gives them.
+    version_file = os.path.join(os.fsencode(str(tmp_path)), b"n\xc3\xa9\xff.dll")
+    shutil.copyfile(sample["one.dll"], version_file)
+    arguments = ["--json", "--host", sample["host.bin"], version_file, sample["file2.bin"], sample["file3.bin"],
+                 SAMPLE_FORMULA]
+    code, out = _run([sys.executable, "-m", "revcheck"] + arguments)
+    assert (code, out) == _run([tool] + arguments)
+    assert "n\\u00c3\\u00a9\\u00ff.dll " in out
 
 
 def test_bad_usage_exits_2():

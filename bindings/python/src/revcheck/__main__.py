@@ -24,7 +24,7 @@ def _hex(value):
 
 def _file_state(path, measured):
     if not measured:
-        return "skipped (cannot be opened or mapped)"
+        return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)"
     try:
         if os.stat(path).st_size < 1024:
             return "opened, but shorter than one 1024-byte block: nothing measured"
@@ -69,12 +69,15 @@ def main(argv=None):
                 state = _file_state(path, (result.measured >> bit) & 1)
                 print("%-9s %s: %s" % (label, path or "(no path)", state), file=sys.stderr)
     if args.json:
-        line = {"result": 0 if message else 1, "version": _hex(version), "stamp": stamp,
+        # As the tool gives it: each byte of the stamp one character, so that
+        # the line is ASCII whatever bytes the file's name holds.
+        line = {"result": 0 if message else 1, "version": _hex(version),
+                "stamp": os.fsencode(stamp).decode("latin-1"),
                 "checksum": _hex(result.checksum), "a": _hex(result.a), "b": _hex(result.b), "c": _hex(result.c),
                 "measured": [bool(result.measured >> bit & 1) for bit in range(3)], "status": result.status}
         if message:
             line["message"] = message
-        print(json.dumps(line, ensure_ascii=False, separators=(",", ":")))
+        print(json.dumps(line, separators=(",", ":")))
     else:
         print("version   " + _hex(version))
         print("stamp     " + stamp if stamp else "stamp")
