@@ -1,5 +1,7 @@
 """Refused formulas raise FormulaError with the C library's status, position
 and message; misuse raises before reaching the library."""
+import os
+
 import pytest
 
 import revcheck
@@ -58,3 +60,19 @@ def test_closed_formula_refuses_to_measure(sample):
                                          (7, "unknown"), (-1, "unknown")])
 def test_status_names(status, name):
     assert revcheck.status_name(status) == name
+
+
+@pytest.mark.parametrize("kind", [str, bytes])
+def test_nul_in_a_path_or_formula_is_refused_never_cut_short(sample, kind):
+    # Cut at the NUL, each of these would name the sample's host file.
+    path = sample["host.bin"] + "\0.other"
+    text = "4 A=A+S\0 B=B^S"
+    if kind is bytes:
+        path, text = os.fsencode(path), text.encode()
+    with revcheck.compile("4 A=A+S") as formula:
+        with pytest.raises(ValueError, match="NUL"):
+            formula.measure(path, None, None)
+    with pytest.raises(ValueError, match="NUL"):
+        revcheck.version_stamp(path)
+    with pytest.raises(ValueError, match="NUL"):
+        revcheck.compile(text)

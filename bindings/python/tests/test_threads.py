@@ -4,6 +4,8 @@ GIL released; how much that gains is measured by make bench, not here.)"""
 import ctypes
 import threading
 
+import pytest
+
 import revcheck
 from revcheck import _native
 
@@ -73,3 +75,52 @@ def test_threads_compiling_their_own_formulas_agree(tmp_path):
 def test_the_library_is_called_without_the_gil():
     # ctypes.PyDLL would hold the GIL through every call; CDLL releases it.
     assert type(_native.library) is ctypes.CDLL
+
+
+class _FreeRecorder:
+    """Stands in for the library handle: records revcheck_free, passes the
+    rest on."""
+
+    def __init__(self, library):
+        self._library = library
+        self.freed = []
+
+    def revcheck_free(self, handle):
+        self.freed.append(handle.value)
+        self._library.revcheck_free(handle)
+
+    def __getattr__(self, name):
+        return getattr(self._library, name)
+
+
+def test_close_while_measuring_frees_after_the_measurement(sample, monkeypatch):
+    # A measurement is held inside the library call while another thread
+    # closes the formula: the handle must outlive the call, and be freed once.
+    files = [sample[name] for name in ("host.bin", "file2.bin", "file3.bin")]
+    recorder = _FreeRecorder(revcheck._lib)
+    monkeypatch.setattr(revcheck, "_lib", recorder)
+    inside, go_on = threading.Event(), threading.Event()
+    real_measure = revcheck._measure
+
+    def held_measure(*arguments):
+        inside.set()
+        go_on.wait(10)
+        return real_measure(*arguments)
+
+    monkeypatch.setattr(revcheck, "_measure", held_measure)
+    formula = revcheck.compile("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
+    handle = formula._handle.value
+    results = []
+    measuring = threading.Thread(target=lambda: results.append(formula.measure(*files)))
+    measuring.start()
+    assert inside.wait(10)
+    formula.close()
+    assert recorder.freed == []
+    go_on.set()
+    measuring.join()
+    assert results[0].checksum == 0x44202C3E
+    assert recorder.freed == [handle]
+    with pytest.raises(ValueError, match="closed"):
+        formula.measure(*files)
+    formula.close()
+    assert recorder.freed == [handle]

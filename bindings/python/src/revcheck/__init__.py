@@ -19,7 +19,7 @@ The package carries the project's small sample, for a first try:
 """
 import ctypes
 import os
-from typing import NamedTuple, Optional, Tuple, Union
+from typing import List, NamedTuple, Optional, Tuple, Union
 
 from . import _native
 
@@ -108,36 +108,60 @@ SAMPLE = Sample(*(os.path.join(_SAMPLE_DIR, name) for name in ("host.bin", "one.
 
 
 def _path(path: Optional[PathArgument]) -> Optional[bytes]:
-    # os.fsencode takes str, bytes and os.PathLike alike.
-    return None if path is None else os.fsencode(path)
+    # os.fsencode takes str, bytes and os.PathLike alike. A NUL would end the
+    # name early in C, and another file would be measured: refused, as os
+    # refuses it.
+    if path is None:
+        return None
+    name = os.fsencode(path)
+    if b"\0" in name:
+        raise ValueError("revcheck: a path holds a NUL byte")
+    return name
 
 
 def _text(formula: Union[str, bytes, None]) -> Optional[bytes]:
-    if formula is None or isinstance(formula, bytes):
-        return formula
-    return formula.encode("utf-8")
+    if formula is None:
+        return None
+    text = formula if isinstance(formula, bytes) else formula.encode("utf-8")
+    if b"\0" in text:
+        raise ValueError("revcheck: a formula holds a NUL byte")
+    return text
 
 
 class Formula:
     """A compiled formula. It never changes once compiled: measure may be
     called from many threads at once. close() (or a with block) releases it
-    at once; else it is released when no longer referenced."""
+    as soon as no measurement uses it; else it is released when no longer
+    referenced."""
 
-    __slots__ = ("_handle", "text")
+    # close() may come while other threads measure: the handle is then freed
+    # by the last measurement to end. _running holds one entry for each
+    # measurement under way and _closing the handle that close() gave up;
+    # list.append and list.pop are single steps under the GIL, so a handle is
+    # freed exactly once, and never while a measurement uses it.
+    __slots__ = ("_handle", "_running", "_closing", "text")
 
     def __init__(self, handle: ctypes.c_void_p, text: str):
         self._handle = handle
+        self._running: List[None] = []
+        self._closing: List[ctypes.c_void_p] = []
         self.text = text
 
     def measure(self, host: Optional[PathArgument], file2: Optional[PathArgument],
                 file3: Optional[PathArgument]) -> Result:
         """Measures host, file2 and file3 in turn, A, B and C carrying over.
         The GIL is released while the files are read and measured."""
-        handle = self._handle
-        if handle is None:
-            raise ValueError("revcheck: the formula is closed")
-        out = _native.Result()
-        ok = _measure(handle, _path(host), _path(file2), _path(file3), out)
+        self._running.append(None)
+        try:
+            handle = self._handle
+            if handle is None:
+                raise ValueError("revcheck: the formula is closed")
+            out = _native.Result()
+            ok = _measure(handle, _path(host), _path(file2), _path(file3), out)
+        finally:
+            self._running.pop()
+            if self._closing and not self._running:
+                self._free_closed()
         status = out.status
         result = Result(out.checksum, out.a, out.b, out.c, out.measured,
                         _STATUS_NAMES[status] if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status))
@@ -146,9 +170,20 @@ class Formula:
         return result
 
     def close(self) -> None:
+        """Releases the formula; measurements still under way in other
+        threads finish first."""
         handle, self._handle = self._handle, None
         if handle is not None:
-            _lib.revcheck_free(handle)
+            self._closing.append(handle)
+            if not self._running:
+                self._free_closed()
+
+    def _free_closed(self) -> None:
+        try:
+            handle = self._closing.pop()
+        except IndexError:
+            return  # another thread freed it
+        _lib.revcheck_free(handle)
 
     def __enter__(self) -> "Formula":
         return self
