@@ -34,13 +34,21 @@ class MeasureError extends Error {
 }
 
 // A path as the C library takes it: a string, a Buffer of the name's bytes,
-// a file: URL, or null for no file.
+// a file: URL, or null for no file. A NUL would end the name early in C, and
+// another file would be measured: such a path is refused, as fs refuses it.
 function cPath(path) {
   if (path === null || path === undefined) return null;
-  if (typeof path === 'string') return path;
-  if (Buffer.isBuffer(path)) return Buffer.concat([path, Buffer.alloc(1)]);
-  if (path instanceof URL) return fileURLToPath(path);
+  if (path instanceof URL) path = fileURLToPath(path);
+  if (typeof path === 'string') return withoutNul(path, 'path');
+  if (Buffer.isBuffer(path)) return Buffer.concat([withoutNul(path, 'path'), Buffer.alloc(1)]);
   throw new TypeError('revcheck: a path is a string, a Buffer or a file: URL');
+}
+
+function withoutNul(value, what) {
+  if (typeof value === 'string' ? value.includes('\0') : value.includes(0)) {
+    throw new TypeError(`revcheck: a ${what} holds a NUL byte`);
+  }
+  return value;
 }
 
 function toResult(out) {
@@ -135,7 +143,7 @@ class Formula {
 function compile(formula) {
   const handleOut = [null];
   const error = {};
-  const text = formula === null || formula === undefined ? '' : String(formula);
+  const text = formula === null || formula === undefined ? '' : withoutNul(String(formula), 'formula');
   if (!native.compile(text, handleOut, error)) {
     throw new FormulaError(error.message, statusName(error.status),
                            error.position < 0 ? null : error.position);

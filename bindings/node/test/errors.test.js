@@ -59,3 +59,18 @@ test('status names', () => {
   assert.equal(revcheck.statusName(7), 'unknown');
   assert.equal(revcheck.statusName(-1), 'unknown');
 });
+
+test('a NUL in a path or formula is refused, never cut short', async () => {
+  // Cut at the NUL, each of these would name the sample's host file.
+  const host = sample['host.bin'];
+  const formula = revcheck.compile('4 A=A+S');
+  for (const path of [`${host}\0.other`, Buffer.from(`${host}\0.other`)]) {
+    assert.throws(() => formula.measureSync(path, null, null), /NUL/);
+    await assert.rejects(formula.measure(path, null, null), /NUL/);
+    assert.throws(() => revcheck.versionStamp(path), /NUL/);
+  }
+  formula.close();
+  assert.throws(() => revcheck.compile('4 A=A+S\0 B=B^S'), /NUL/);
+  // A 0 digit is not a NUL.
+  assert.equal(revcheck.compile('A=10 4 A=A+S').measureSync(host, null, null).status, 'ok');
+});
