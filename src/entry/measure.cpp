@@ -34,6 +34,9 @@ static int RunOverPieces(HashProgram* program, FileView* view, RunParams* params
     uint32_t blocksLeft = uint32_t(view->size >> kBlockShift);
     uint32_t blockBytes = program->stepAdvanceS * params->stepsPerBlock;
     uint32_t blocksPerPiece = blockBytes == 0 ? blocksLeft : kFilePieceSize / blockBytes;
+    // Two- and one-byte reads cover only the first half or quarter of the
+    // file: nothing after that is read, ahead or not.
+    view->readEnd = uint64_t(blocksLeft) * blockBytes;
     uint64_t offset = 0;
     // The runner runs a first block before it counts, so a count of 0 would
     // run past the data: a file under one block is not run at all.

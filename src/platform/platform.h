@@ -70,6 +70,8 @@ void FormatStampLine(char* out, const char* format, const char* name, const uint
 // short read instead of a fault in the host.
 struct FileView {
     uint64_t size;        // the file's size: 1 to 4 GiB - 1
+    uint64_t readEnd;     // where the pieces asked for end: the size, unless
+                          // the caller lowers it before the first piece
     const uint8_t* data;  // the piece of the last ReadFilePiece
     uintptr_t file;       // the platform's handles and buffers, for the calls below
     uintptr_t mapping;    // Windows: the mapping; Linux: the reader ahead, if any
@@ -93,8 +95,8 @@ int OpenFileView(const char* path, FileView* out, int* unreadable);
 // is or has become (a long path, or a file deleted or replaced since).
 int OpenHostModuleView(FileView* out, int* unreadable);
 // Makes view->data hold the length bytes of the file from offset (length at
-// most kFilePieceSize, offset + length at most the size). Pieces are asked for
-// front to back. 0 when they cannot be read whole: the file was cut short or
+// most kFilePieceSize, offset + length at most readEnd). Pieces are asked for
+// front to back, and nothing past readEnd is read. 0 when they cannot be read whole: the file was cut short or
 // could not be read, or memory or address space ran out.
 int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length);
 void CloseFileView(FileView* view);

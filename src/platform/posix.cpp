@@ -177,6 +177,7 @@ int OpenFileView(const char* path, FileView* out, int* unreadable) {
     // so the hint would only cost a call.
     if (uint64_t(status.st_size) > kReadAheadWithoutHint) posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     out->size = uint64_t(status.st_size);
+    out->readEnd = out->size;
     out->file = uintptr_t(fd);
     platformFaults.liveViews++;
     return 1;
@@ -228,8 +229,8 @@ static int ReadAheadPiece(FileView* view, ReadAhead* reader, uint64_t offset, ui
     view->aheadLength = 0;
     if (!read) return 0;
     uint64_t next = offset + length;
-    if (next < view->size && (view->spare != nullptr || (view->spare = TakeReadBuffer()) != nullptr)) {
-        uint64_t left = view->size - next;
+    if (next < view->readEnd && (view->spare != nullptr || (view->spare = TakeReadBuffer()) != nullptr)) {
+        uint64_t left = view->readEnd - next;
         view->aheadOffset = next;
         view->aheadLength = left < length ? uint32_t(left) : length;
         RequestRead(reader, view->spare, view->aheadOffset, view->aheadLength);
@@ -242,13 +243,13 @@ static int ReadAheadPiece(FileView* view, ReadAhead* reader, uint64_t offset, ui
 // reader ahead fills meanwhile.
 int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
     if (InjectFault(kReadFile)) return 0;
-    if (length > kFilePieceSize || offset > view->size || length > view->size - offset) return 0;
+    if (length > kFilePieceSize || offset > view->readEnd || length > view->readEnd - offset) return 0;
     if (view->window == nullptr) {
         view->window = TakeReadBuffer();
         if (view->window == nullptr) return 0;
         view->windowSize = kFilePieceSize;
         // Without a thread the file is read piece by piece all the same.
-        if (view->size >= kReadAheadFrom) view->mapping = uintptr_t(StartReadAhead(int(view->file)));
+        if (view->readEnd >= kReadAheadFrom) view->mapping = uintptr_t(StartReadAhead(int(view->file)));
     }
     ReadAhead* reader = reinterpret_cast<ReadAhead*>(view->mapping);
     int read = reader != nullptr ? ReadAheadPiece(view, reader, offset, length)

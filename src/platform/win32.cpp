@@ -249,6 +249,7 @@ static int MapOpenedFile(HANDLE file, FileView* out, int* unreadable) {
         return 0;
     }
     out->size = size;
+    out->readEnd = size;
     out->file = uintptr_t(file);
     out->mapping = uintptr_t(mapping);
     platformFaults.liveViews++;
@@ -318,7 +319,7 @@ constexpr uint64_t kViewSpan = uint64_t(64) << 20;
 
 int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
     if (InjectFault(kReadFile)) return 0;
-    if (length > kFilePieceSize || offset > view->size || length > view->size - offset) return 0;
+    if (length > kFilePieceSize || offset > view->readEnd || length > view->readEnd - offset) return 0;
     if (view->window == nullptr || offset < view->windowOffset ||
         offset + length > view->windowOffset + view->windowSize) {
         if (view->window != nullptr) UnmapViewOfFile(view->window);

@@ -173,14 +173,15 @@ TEST(Measuring, ReportOnARefusalHoldsTheSeeds) {
 
 namespace {
 
-// Files longer than one piece are measured piece by piece (this one is also
-// large enough to be read ahead by a thread): the checksum is the model's
-// over the whole file, for four-, two- and one-byte reads (blocks
+// Files longer than one piece are measured piece by piece: the checksum is
+// the model's over the whole file, for four-, two- and one-byte reads (blocks
 // of 1024, 512 and 256 bytes, so pieces of different block counts), for a
-// formula that reads nothing, and with the file ending inside a block.
+// formula that reads nothing, and with the file ending inside a block. Four-
+// and two-byte reads cover enough of this file (9 and 4.5 MiB) to be read
+// ahead by a thread; one-byte reads (2.25 MiB) are not.
 TEST(Measuring, FilesOfSeveralPiecesGiveTheModelsChecksum) {
     const ReferenceSet& refs = References();
-    std::vector<uint8_t> bytes(5 * (1u << 20) + 1500);
+    std::vector<uint8_t> bytes(9 * (1u << 20) + 1500);
     uint32_t state = 0x12345678;
     for (uint8_t& byte : bytes) {
         state = state * 1103515245u + 12345u;
