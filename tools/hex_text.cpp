@@ -27,7 +27,7 @@ std::string JsonString(const char* text) {
             out += (char)*p;
         } else if (*p < 0x20 || *p > 0x7E) {
             char escape[7];
-            snprintf(escape, sizeof escape, "\\u%04X", *p);
+            snprintf(escape, sizeof escape, "\\u%04x", *p);
             out += escape;
         } else {
             out += (char)*p;

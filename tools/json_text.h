@@ -17,5 +17,5 @@ std::string DumpJsonLine(const Json& value);
 // UTF-8) as JSON text that gives them back exactly: each byte b becomes the
 // character U+00bb, so that DumpJsonLine writes bytes outside printable ASCII
 // as \u00XX and a script recovers the bytes as the code points (in Python
-// value.encode("latin-1")). The bytes 6F 6E C3 A9 FF give "on\u00C3\u00A9\u00FF".
+// value.encode("latin-1")). The bytes 6F 6E C3 A9 FF give "on\u00c3\u00a9\u00ff".
 std::string BytesAsJsonText(const char* bytes);
