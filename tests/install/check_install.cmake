@@ -29,8 +29,11 @@ foreach(f ${expected_files})
   endif()
 endforeach()
 
-# The .pc file names the build it describes.
-if(POINTER_SIZE EQUAL 8)
+# The .pc file names the build it describes: the emulated builds by their
+# processor.
+if(PROCESSOR MATCHES "^(aarch64|s390x)$")
+  set(machine "${PROCESSOR}")
+elseif(POINTER_SIZE EQUAL 8)
   set(machine "x86-64")
 else()
   set(machine "32-bit x86")
