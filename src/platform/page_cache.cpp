@@ -25,12 +25,20 @@ struct KeptCode {
     uint32_t pages;
 };
 
-static void* cachedPages[kCachedPageLimit];
-static uint32_t cachedPageCount;
+// A bounded stack of kept allocations of one size: record pages, or read
+// buffers.
+struct KeptStack {
+    void** items;
+    uint32_t count;
+    uint32_t limit;
+};
+
+static void* cachedPageItems[kCachedPageLimit];
+static KeptStack cachedPages = {cachedPageItems, 0, kCachedPageLimit};
 static KeptCode cachedCode[kCachedCodeLimit];
 static uint32_t cachedCodeCount;
-static void* cachedReadBuffers[kCachedReadBufferLimit];
-static uint32_t cachedReadBufferCount;
+static void* cachedReadBufferItems[kCachedReadBufferLimit];
+static KeptStack cachedReadBuffers = {cachedReadBufferItems, 0, kCachedReadBufferLimit};
 // Compilations on many threads allocate and release pages at once. A spin
 // lock would burn a whole time slice whenever its holder is preempted (more
 // threads than cores), so the cache takes the system's own short lock.
@@ -38,21 +46,30 @@ static void LockCache() { LockPageCache(); }
 
 static void UnlockCache() { UnlockPageCache(); }
 
-void* TakeCachedPage() {
+// The last allocation kept, or null.
+static void* TakeKept(KeptStack* stack) {
     LockCache();
-    void* page = cachedPageCount > 0 ? cachedPages[--cachedPageCount] : nullptr;
+    void* item = stack->count > 0 ? stack->items[--stack->count] : nullptr;
     UnlockCache();
+    return item;
+}
+
+// 1 when there was room to keep it; 0 and the caller gives it back.
+static int Keep(KeptStack* stack, void* item) {
+    LockCache();
+    int kept = stack->count < stack->limit;
+    if (kept) stack->items[stack->count++] = item;
+    UnlockCache();
+    return kept;
+}
+
+void* TakeCachedPage() {
+    void* page = TakeKept(&cachedPages);
     if (page != nullptr) memset(page, 0, kCachedPageSize);
     return page;
 }
 
-int KeepReleasedPage(void* page) {
-    LockCache();
-    int kept = cachedPageCount < kCachedPageLimit;
-    if (kept) cachedPages[cachedPageCount++] = page;
-    UnlockCache();
-    return kept;
-}
+int KeepReleasedPage(void* page) { return Keep(&cachedPages, page); }
 
 static uint32_t PageCount(uint32_t size) {
     return static_cast<uint32_t>((uint64_t(size) + kCachedPageSize - 1) / kCachedPageSize);
@@ -89,17 +106,6 @@ int KeepReleasedCodePages(void* address, uint32_t size) {
     return kept;
 }
 
-void* TakeCachedReadBuffer() {
-    LockCache();
-    void* buffer = cachedReadBufferCount > 0 ? cachedReadBuffers[--cachedReadBufferCount] : nullptr;
-    UnlockCache();
-    return buffer;
-}
+void* TakeCachedReadBuffer() { return TakeKept(&cachedReadBuffers); }
 
-int KeepReadBuffer(void* buffer) {
-    LockCache();
-    int kept = cachedReadBufferCount < kCachedReadBufferLimit;
-    if (kept) cachedReadBuffers[cachedReadBufferCount++] = buffer;
-    UnlockCache();
-    return kept;
-}
+int KeepReadBuffer(void* buffer) { return Keep(&cachedReadBuffers, buffer); }
