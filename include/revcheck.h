@@ -110,6 +110,18 @@ enum {
 
 typedef struct revcheck_formula revcheck_formula;
 
+/* The version of this header; revcheck_version_number() gives the library's,
+   which a caller may compare with REVCHECK_VERSION_NUMBER at run time. */
+#define REVCHECK_VERSION_MAJOR 1
+#define REVCHECK_VERSION_MINOR 1
+#define REVCHECK_VERSION_PATCH 0
+#define REVCHECK_VERSION_NUMBER \
+    (REVCHECK_VERSION_MAJOR * 10000 + REVCHECK_VERSION_MINOR * 100 + REVCHECK_VERSION_PATCH)
+
+/* The structs below are allocated by the caller. Their reserved words are
+   room to grow without changing their size: the library writes them as 0
+   today, and a later minor version may give them a meaning. Their sizes and
+   offsets never change within one major version. */
 typedef struct revcheck_error {
     int status;
     /* The 0-based character in the step formula where compilation failed, or
@@ -117,7 +129,8 @@ typedef struct revcheck_error {
     int32_t position;
     /* One line of English, NUL-terminated: "'*' at 6 is not an operator". */
     char message[160];
-} revcheck_error;
+    uint32_t reserved[6];
+} revcheck_error; /* 192 bytes */
 
 typedef struct revcheck_result {
     uint32_t checksum; /* C after the third file: CheckRevision's checksum */
@@ -126,7 +139,8 @@ typedef struct revcheck_result {
        null path, or a file that cannot be opened or is empty, is skipped). */
     uint32_t measured;
     int status;
-} revcheck_result;
+    uint32_t reserved[10];
+} revcheck_result; /* 64 bytes */
 
 /* Compiles a whole formula text as CheckRevision takes it: seed assignments,
    then the step formula (null or empty: seeds 0 and the default step). On 1,
@@ -146,6 +160,76 @@ REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formula* formula
 
 /* Releases a compiled formula; null is ignored. */
 REVCHECK_API void REVCHECK_CDECL revcheck_free(revcheck_formula* formula);
+
+/* ---- Loaded files and memory ------------------------------------------------
+ * A service checks the same installation files over and over: it loads each
+ * version's three files once and measures them with many formulas. Measuring
+ * a loaded set, or caller memory, reads only memory: no system call, no lock,
+ * no page protection change.
+ *
+ *   revcheck_files* files;
+ *   if (!revcheck_files_load("host.bin", "file2.bin", "file3.bin", &files, &error)) ...
+ *   revcheck_measure_files(formula, files, &result);   any thread, any formula
+ *   revcheck_files_free(files);
+ */
+typedef struct revcheck_files revcheck_files;
+
+/* Three spans of caller memory, measured as if they were the bytes of the
+   host file, file2 and file3. A span may lie anywhere and need not be
+   aligned; a null or empty span is skipped as a missing file is. */
+typedef struct revcheck_span {
+    const void* data;
+    size_t size;
+} revcheck_span;
+
+/* Reads hostFile, file2 and file3 whole into memory that the library owns,
+   and closes them. The set is a snapshot: a later change to a file does not
+   change it. A file is skipped, exactly as revcheck_measure skips it, when
+   its path is null or it is missing, cannot be opened, is empty or is of
+   4 GiB or more. On 1, *filesOut holds the set. On 0 it is null, nothing
+   stays allocated and error (which may be null) says why: file-unreadable
+   when a file opened but could not be read whole, no-memory, bad-argument.
+   A loaded set never changes: any number of threads measure with it at
+   once. */
+REVCHECK_API int REVCHECK_CDECL revcheck_files_load(const char* hostFile, const char* file2,
+                                                    const char* file3, revcheck_files** filesOut,
+                                                    revcheck_error* error);
+
+/* Releases a loaded set; null is ignored. */
+REVCHECK_API void REVCHECK_CDECL revcheck_files_free(revcheck_files* files);
+
+/* Measures a loaded set: the same result as revcheck_measure over files
+   holding the same bytes, without a system call, a lock or a page protection
+   change. */
+REVCHECK_API int REVCHECK_CDECL revcheck_measure_files(const revcheck_formula* formula,
+                                                       const revcheck_files* files,
+                                                       revcheck_result* result);
+
+/* Measures spans[0], spans[1] and spans[2] as the host file, file2 and
+   file3: the same result as revcheck_measure over files holding the same
+   bytes. */
+REVCHECK_API int REVCHECK_CDECL revcheck_measure_memory(const revcheck_formula* formula,
+                                                        const revcheck_span spans[3],
+                                                        revcheck_result* result);
+
+/* One measurement of revcheck_measure_many: formula over files, its result
+   filled in as revcheck_measure_files fills it. */
+typedef struct revcheck_job {
+    const revcheck_formula* formula;
+    const revcheck_files* files;
+    revcheck_result result;
+} revcheck_job;
+
+/* Measures count jobs on up to threads threads (0: as many as the cores this
+   process may use, and no more than the work needs). Returns 1 when every
+   job was measured; 0 when any failed, each job's result.status saying how
+   it went (a null formula or files is that job's bad-argument). The other
+   jobs are measured whatever one of them does. */
+REVCHECK_API int REVCHECK_CDECL revcheck_measure_many(revcheck_job* jobs, size_t count,
+                                                      unsigned threads);
+
+/* The library's version, REVCHECK_VERSION_NUMBER's form: 10100 for 1.1.0. */
+REVCHECK_API unsigned REVCHECK_CDECL revcheck_version_number(void);
 
 /* CheckRevision's version number and stamp line of file. The stamp is cut to
    fit stampSize bytes and always NUL-terminated (61 bytes hold every line).
