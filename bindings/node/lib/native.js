@@ -16,6 +16,7 @@ koffi.struct('revcheck_error', {
   status: 'int',
   position: 'int32_t',
   message: koffi.array('char', 160),
+  reserved: koffi.array('uint32_t', 6),
 });
 koffi.struct('revcheck_result', {
   checksum: 'uint32_t',
@@ -24,6 +25,7 @@ koffi.struct('revcheck_result', {
   c: 'uint32_t',
   measured: 'uint32_t',
   status: 'int',
+  reserved: koffi.array('uint32_t', 10),
 });
 
 module.exports = {

@@ -15,7 +15,8 @@ MESSAGE_CAPACITY = 160
 class Error(ctypes.Structure):
     _fields_ = [("status", ctypes.c_int),
                 ("position", ctypes.c_int32),
-                ("message", ctypes.c_char * MESSAGE_CAPACITY)]
+                ("message", ctypes.c_char * MESSAGE_CAPACITY),
+                ("reserved", ctypes.c_uint32 * 6)]
 
 
 class Result(ctypes.Structure):
@@ -24,7 +25,8 @@ class Result(ctypes.Structure):
                 ("b", ctypes.c_uint32),
                 ("c", ctypes.c_uint32),
                 ("measured", ctypes.c_uint32),
-                ("status", ctypes.c_int)]
+                ("status", ctypes.c_int),
+                ("reserved", ctypes.c_uint32 * 10)]
 
 
 def _load():
