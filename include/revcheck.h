@@ -8,8 +8,11 @@
  * Returns 1 when the formula compiled and the files were measured (a file
  * that cannot be opened is skipped), 0 when the formula was refused; on 0 the
  * version and stamp are still delivered and the checksum is 0. stampOut must
- * hold at least 61 bytes. CheckRevision may be called from many threads at
- * once.
+ * hold at least 61 bytes. versionOut, checksumOut and stampOut must not be
+ * null: CheckRevision does not test them, as its callers expect of it, and a
+ * null one makes the call fault. CheckRevision may be called from many
+ * threads at once, and a process may fork while other threads call it: the
+ * child can use the library at once.
  *
  * The service API below (revcheck_*) compiles a formula once and measures any
  * files with it.
@@ -158,7 +161,14 @@ REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formula* formula
                                                  const char* file2, const char* file3,
                                                  revcheck_result* result);
 
-/* Releases a compiled formula; null is ignored. */
+/* Releases a compiled formula; null is ignored. No measurement with the
+   formula may be running on any thread when it is freed: the caller waits
+   for every call that uses it to return first (the language packages do).
+   Free each formula once. A second revcheck_free of a formula, or one of a
+   pointer that is no formula but whose first four bytes can be read, is
+   recognised by a word that every formula carries, and does nothing; the
+   memory of a freed formula may have gone back to the system, though, so
+   that such a call can still fault, and must not be relied on. */
 REVCHECK_API void REVCHECK_CDECL revcheck_free(revcheck_formula* formula);
 
 /* ---- Loaded files and memory ------------------------------------------------

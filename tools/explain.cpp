@@ -21,6 +21,7 @@
 #include <string.h>
 
 #include "explain_runs.h"
+#include "hex_text.h"
 #include "plain_reading.h"
 
 namespace {
@@ -252,7 +253,7 @@ void WarnDeparture(const StepContext* c, const Search* search, std::vector<Formu
     w.cause = cause ? cause : "";
     w.hasCounterexample = 1;
     w.example = search->named;
-    out->push_back(w);
+    AddWarning(out, w);
 }
 
 // A, B or C written by a record though the formula never names it: the
@@ -275,7 +276,7 @@ void WarnUnnamedChanges(const StepContext* c, const Search* search, std::vector<
             w.hasCounterexample = 1;
             w.example = search->unnamed[v];
         }
-        out->push_back(w);
+        AddWarning(out, w);
     }
 }
 
@@ -303,7 +304,7 @@ void WarnDataIgnored(const StepContext* c, std::vector<FormulaWarning>* out) {
     std::string message = Names(c->step, 'S') ? "the checksum C comes out the same whatever the data: "
                                                  "what the step reads never reaches C"
                                                : "the step never reads S: the checksum does not depend on the files";
-    out->push_back(StepWarning(c, kWarnDataIgnored, c->plain->statementCount, message));
+    AddWarning(out, StepWarning(c, kWarnDataIgnored, c->plain->statementCount, message));
 }
 
 // The runner runs 256 steps over each 1024-byte block; a step that moves S
@@ -316,13 +317,77 @@ void WarnBlockPartlyRead(const StepContext* c, std::vector<FormulaWarning>* out)
     }
     if (advance != 1 && advance != 2) return;
     uint32_t read = kStepsPerBlock * uint32_t(advance);
-    out->push_back(StepWarning(c, kWarnBlockPartlyRead, FirstStatementReadingS(c),
+    AddWarning(out, StepWarning(c, kWarnBlockPartlyRead, FirstStatementReadingS(c),
                                "each step moves S by " + std::to_string(advance) + (advance == 1 ? " byte" : " bytes") +
                                    ", so only the first " + std::to_string(read) + " bytes of each " +
                                    std::to_string(kBlockBytes) + "-byte block are read"));
 }
 
+std::string LetterText(char letter) { return std::string(1, letter); }
+
+// What the lost operand would have given, shown where it is certain: the
+// first operand of a statement that reads a variable no earlier statement
+// assigns, so its value is the start's. Two starts that differ only in it,
+// run through the code, give the same result; "" when they do not, or when
+// the operand is no variable of the start.
+std::string LostStartExample(const StepContext* c, uint32_t index, char lost) {
+    const PlainStatement* s = &c->plain->statements[index];
+    if (strchr("ABC", lost) == nullptr || AssignedBefore(c, index, lost)) return "";
+    static const uint32_t kData[kExplainDataWords] = {0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x4B5A6978u};
+    uint8_t data[kExplainDataWords * 4];
+    DataBytes(kData, kExplainDataWords, data);
+    ExplainValues results[2];
+    for (uint32_t k = 0; k < 2; k++) {
+        uint32_t start = k ? 0xFFFFFFFFu : 0;
+        results[k] = ExplainValues{lost == 'A' ? start : 0, lost == 'B' ? start : 0, lost == 'C' ? start : 0};
+        if (!RunCodeSteps(c->records, c->recordCount, 1, data, sizeof data, &results[k])) return "";
+    }
+    const uint32_t* first = &results[0].a;
+    const uint32_t* second = &results[1].a;
+    uint32_t target = uint32_t(s->target - 'A');
+    if (s->target == 'W' || first[target] != second[target]) return "";
+    return ": from " + LetterText(lost) + "=0x00000000 and from " + LetterText(lost) +
+           "=0xFFFFFFFF alike (the others 0), one step over the data words 0x12345678 0x9ABCDEF0 0x0F1E2D3C "
+           "0x4B5A6978 makes " + LetterText(s->target) + "=" + HexWord(first[target]);
+}
+
+// An operand right after another with no operator between them replaces the
+// value so far: "4 C=CS" computes C=S. A letter after an operand makes an
+// index only when it is W, A, B or C, so "CS" reads like an index and is
+// none.
+void WarnReplacedOperands(const StepContext* c, std::vector<FormulaWarning>* out) {
+    for (uint32_t i = 0; i < c->plain->statementCount; i++) {
+        const PlainStatement* s = &c->plain->statements[i];
+        const PlainOperand* ops = &c->plain->operands[s->firstOperand];
+        for (uint32_t j = 1; j < s->operandCount; j++) {
+            // A constant put first is moved after the other operand
+            // ("4 A=1S"): departs says so.
+            if (ops[j].op != 0 || IsConstantLetter(ops[j - 1].letter)) continue;
+            std::string message = "no operator between " + LetterText(ops[j - 1].letter) + " and " +
+                                  LetterText(ops[j].letter) + ": " + LetterText(ops[j].letter) +
+                                  " replaces the value so far, which counts for nothing (only W, A, B or C "
+                                  "after an operand makes an index)";
+            if (j == 1) message += LostStartExample(c, i, ops[0].letter);
+            AddWarning(out, StepWarning(c, kWarnOperandReplaced, i, message));
+        }
+    }
+}
+
 }  // namespace
+
+void AddWarning(std::vector<FormulaWarning>* out, const FormulaWarning& w) {
+    uint32_t kept = 0;
+    FormulaWarning* last = nullptr;
+    for (FormulaWarning& other : *out) {
+        if (other.kind != w.kind) continue;
+        kept++;
+        last = &other;
+    }
+    if (kept < kWarningsPerKind)
+        out->push_back(w);
+    else
+        last->more++;
+}
 
 const char* WarningKindName(WarningKind kind) {
     switch (kind) {
@@ -333,6 +398,7 @@ const char* WarningKindName(WarningKind kind) {
     case kWarnUnknownSeed: return "unknown-seed";
     case kWarnDataIgnored: return "data-ignored";
     case kWarnBlockPartlyRead: return "block-partly-read";
+    case kWarnOperandReplaced: return "operand-replaced";
     }
     return "?";
 }
@@ -352,4 +418,5 @@ void ExplainFormula(const char* formula, const StepAnalysis* analysis, const Com
     WarnUnnamedChanges(&context, &search, out);
     WarnDataIgnored(&context, out);
     WarnBlockPartlyRead(&context, out);
+    WarnReplacedOperands(&context, out);
 }

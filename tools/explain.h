@@ -22,6 +22,7 @@ enum WarningKind {
     kWarnUnknownSeed,       // a seed token whose letter is not A, B or C: passed over
     kWarnDataIgnored,       // the checksum C comes out the same whatever the data
     kWarnBlockPartlyRead,   // reads of width 1 or 2 leave part of each block unread
+    kWarnOperandReplaced,   // two operands with no operator between them: the first counts for nothing
 };
 
 // The inputs and results of a run on which the code and the plain reading
@@ -44,10 +45,20 @@ struct FormulaWarning {
     std::string message;       // one sentence for the formula's author
     int hasCounterexample;
     Counterexample example;
+    uint32_t more;  // warnings of the same kind after this one that were left out
 };
 
+// At most this many warnings of one kind are kept for a formula, the last
+// of them counting the ones left out: a line of two million "X=1" seeds gets
+// three unknown-seed warnings, not two million.
+constexpr uint32_t kWarningsPerKind = 3;
+
+// Appends w to out, or counts it in the last kept warning of its kind when
+// out holds kWarningsPerKind of that kind already.
+void AddWarning(std::vector<FormulaWarning>* out, const FormulaWarning& w);
+
 // "departs", "unnamed-changed", "read-as-seed", "seed-value", "unknown-seed",
-// "data-ignored", "block-partly-read".
+// "data-ignored", "block-partly-read", "operand-replaced".
 const char* WarningKindName(WarningKind kind);
 
 // The warnings about formula (the whole text, seeds included), given what

@@ -52,7 +52,7 @@ void Add(std::vector<FormulaWarning>* out, WarningKind kind, const std::string& 
     w.kind = kind;
     w.statement = token;
     w.message = message;
-    out->push_back(w);
+    AddWarning(out, w);
 }
 
 void ExplainSeedToken(const std::string& token, bool endsText, std::vector<FormulaWarning>* out) {

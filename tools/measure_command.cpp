@@ -38,24 +38,13 @@ static void PrintFilesMeasured(const MeasureRequest* request, uint32_t measured)
     }
 }
 
-// The one line that says why the result is 0.
-static std::string FailureMessage(const char* formula, const MeasureOutcome* outcome) {
-    switch (outcome->status) {
-        case REVCHECK_TOO_LONG:
-            return "the step formula is longer than 255 characters";
-        case REVCHECK_UNCONFINED: {
-            StepAnalysis analysis;
-            AnalyseFormula(formula, nullptr, &analysis);
-            if (analysis.refused && analysis.compiled) return std::string("formula refused: ") + analysis.reason;
-            return "formula refused: it could touch memory other than the files' data";
-        }
-        case REVCHECK_NOT_COMPILED:
-            return std::string("the step formula did not compile: ") + outcome->message +
-                   " (revcheck compile FORMULA shows it)";
-        case REVCHECK_FILE_UNREADABLE:
-            return "a file opened but could not be read whole: no checksum";
-    }
-    return std::string(revcheck_status_name(outcome->status)) + ": " + outcome->message;
+// The one line that says why the result is 0: the message that --json gives,
+// after the lead of its kind of refusal.
+static std::string FailureMessage(const MeasureOutcome* outcome) {
+    char reason[256];
+    DescribeRefusal(outcome->status, outcome->message, reason, sizeof reason);
+    if (outcome->status == REVCHECK_NOT_COMPILED) return std::string(reason) + " (revcheck compile FORMULA shows it)";
+    return reason;
 }
 
 int RunMeasureCommand(const ToolOptions* options) {
@@ -88,7 +77,7 @@ int RunMeasureCommand(const ToolOptions* options) {
     fflush(stdout);
 
     if (!outcome.result) {
-        fprintf(stderr, "revcheck: %s\n", FailureMessage(formula, &outcome).c_str());
+        fprintf(stderr, "revcheck: %s\n", FailureMessage(&outcome).c_str());
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include "entry/measure.h"
 #include "entry/seeds.h"
+#include "revcheck.h"
 
 // The formula the builder compiles into the init image of every program.
 static const char kInitFormula[] = "W=0 ";
@@ -19,17 +20,28 @@ static int CompileAndCopy(Compilation* compilation, const char* text, uint8_t* c
     return 1;
 }
 
-// The step code may read the data word at S and nothing else: D and T are 0
-// while files are measured, an index reaches past the view, and the view is
-// read-only. CheckRevision decides with IsConfinedToView; this says which
-// rule the step breaks.
-static const char* DescribeConfinementFault(const char* step, uint32_t reach) {
-    if (strchr(step, 'D') || strchr(step, 'T') || (reach & kReachReadsOther))
-        return "it could touch memory other than the files' data: it uses D or T";
-    if (reach & kReachIndexed)
-        return "it could touch memory other than the files' data: an operand has an index";
-    if (reach & kReachStores) return "it could touch memory other than the files' data: it stores to memory";
-    return "it could touch memory other than the files' data";
+// The tool says why a formula is refused in the library's words: its
+// revcheck_error.message, after a lead that names the kind of refusal.
+void DescribeRefusal(int status, const char* message, char* out, size_t size) {
+    const char* lead = "";
+    if (status == REVCHECK_NOT_COMPILED) lead = "the step formula did not compile: ";
+    if (status == REVCHECK_UNCONFINED) lead = "it could touch memory other than the files' data: ";
+    if (status == REVCHECK_NO_MEMORY) lead = "no memory: ";
+    snprintf(out, size, "%s%s", lead, message);
+}
+
+// Why the library refuses formula, as revcheck_compile says it. 0 when it
+// does not refuse it after all.
+static int LibraryRefusal(const char* formula, StepAnalysis* out) {
+    revcheck_formula* compiled = nullptr;
+    revcheck_error error = {};
+    if (revcheck_compile(formula, &compiled, &error)) {
+        revcheck_free(compiled);
+        return 0;
+    }
+    DescribeRefusal(error.status, error.message, out->reasonText, sizeof out->reasonText);
+    out->reason = out->reasonText;
+    return 1;
 }
 
 int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) {
@@ -39,7 +51,7 @@ int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) 
     if (formula && formula[0] && !ParseSeeds(formula, &out->seedA, &out->seedB, &out->seedC, out->step)) {
         out->tooLong = 1;
         out->refused = 1;
-        out->reason = "the step formula is longer than 255 characters";
+        if (!LibraryRefusal(formula, out)) out->reason = "the step formula is longer than 255 characters";
         return 0;
     }
     // The builder upper-cases a to z and nothing else before compiling.
@@ -57,14 +69,14 @@ int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out) 
     ReleaseCompilation(&compilation);
     if (!out->compiled) {
         out->refused = 1;
-        snprintf(out->reasonText, sizeof out->reasonText, "the step formula did not compile: %s",
-                 out->failure.message);
+        if (!LibraryRefusal(formula, out))
+            DescribeRefusal(REVCHECK_NOT_COMPILED, out->failure.message, out->reasonText, sizeof out->reasonText);
         out->reason = out->reasonText;
         return 0;
     }
     if (!IsConfinedToView(out->step, out->reach)) {
         out->refused = 1;
-        out->reason = DescribeConfinementFault(out->step, out->reach);
+        if (!LibraryRefusal(formula, out)) out->reason = "it could touch memory other than the files' data";
         return 0;
     }
     return 1;

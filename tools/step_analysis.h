@@ -4,6 +4,7 @@
 // data of the measured files.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "compiler/compiler.h"
@@ -17,8 +18,9 @@ struct StepAnalysis {
     CompileFailure failure;           // why it did not, and where
     uint32_t reach;                   // what the step code reaches (kReach* bits)
     int refused;                      // CheckRevision would return 0
-    const char* reason;               // why it is refused; "" when it is not
-    char reasonText[200];             // where reason points when it is made for this formula
+    const char* reason;               // why it is refused, as DescribeRefusal words the library's
+                                      // message; "" when it is not
+    char reasonText[224];             // where reason points when it is made for this formula
     uint8_t code[kScratchBufferSize];
     uint32_t codeSize;
     uint8_t initCode[kScratchBufferSize];
@@ -31,3 +33,9 @@ struct StepAnalysis {
 // parse loop and after the rewriting passes. Always fills *out; returns 1 when
 // CheckRevision would accept the step, 0 when it would refuse it.
 int AnalyseFormula(const char* formula, CompileTrace* trace, StepAnalysis* out);
+
+// A refusal as the tool words it: a lead for the kind of status (REVCHECK_*),
+// then the library's own message, so that every output of the tool gives the
+// same reason for one refusal. "it could touch memory other than the files'
+// data: the step code reads through an index".
+void DescribeRefusal(int status, const char* message, char* out, size_t size);

@@ -35,6 +35,7 @@ std::string WarningsJson(const std::vector<FormulaWarning>& warnings) {
         json += ",\"cause\":" + JsonString(w.cause.c_str());
         json += ",\"message\":" + JsonString(w.message.c_str());
         if (w.hasCounterexample) json += ",\"counterexample\":" + CounterexampleJson(w.example);
+        if (w.more) json += ",\"more\":" + std::to_string(w.more);
         json += "}";
     }
     return json + "]";
@@ -44,7 +45,9 @@ std::vector<std::string> WarningsText(const std::vector<FormulaWarning>& warning
     std::vector<std::string> lines;
     for (const FormulaWarning& w : warnings) {
         std::string where = w.statementNumber ? "statement " + std::to_string(w.statementNumber) + " " : "";
-        lines.push_back(std::string(WarningKindName(w.kind)) + ": " + where + "\"" + w.statement + "\": " + w.message);
+        std::string more = w.more ? " (" + std::to_string(w.more) + " more of this kind left out)" : "";
+        lines.push_back(std::string(WarningKindName(w.kind)) + ": " + where + "\"" + w.statement + "\": " + w.message +
+                        more);
         if (!w.hasCounterexample) continue;
         const Counterexample& e = w.example;
         std::string data;

@@ -29,9 +29,23 @@ const char* EngineName(EngineKind kind) {
 
 void ChooseEngine(EngineKind kind) { processChoice = kind; }
 
+// REVCHECK_ENGINE, read once, at the first build of the process: the
+// environment is not read again from every thread that builds (getenv races
+// with a setenv of the host's), and a later change of the variable is not seen.
+static EngineKind ReadEnvironmentChoice() {
+    EngineKind kind = kEngineBest;
+    if (!ParseEngineName(getenv("REVCHECK_ENGINE"), &kind)) kind = kEngineBest;
+    return kind;
+}
+
+static EngineKind EnvironmentChoice() {
+    static const EngineKind choice = ReadEnvironmentChoice();  // a thread-safe initialisation
+    return choice;
+}
+
 EngineKind ChosenEngine() {
     EngineKind kind = processChoice;
-    if (kind == kEngineBest && !ParseEngineName(getenv("REVCHECK_ENGINE"), &kind)) kind = kEngineBest;
+    if (kind == kEngineBest) kind = EnvironmentChoice();
     if (kind == kEngineBest) kind = kHostRunsGeneratedCode ? kEngineJit : kEnginePortable;
     if (kind == kEngineJit && !kHostRunsGeneratedCode) kind = kEnginePortable;
     return kind;

@@ -28,7 +28,7 @@ const char* EngineName(EngineKind kind);
 void ChooseEngine(EngineKind kind);
 
 // The engine that a program built now runs with: the process's choice, else
-// REVCHECK_ENGINE, else the best; never kEngineBest. An unknown name in the
+// REVCHECK_ENGINE as it was at the first call, else the best; never kEngineBest. An unknown name in the
 // environment counts as unset, and the jit where the host cannot run
 // generated code as the portable engine.
 EngineKind ChosenEngine();

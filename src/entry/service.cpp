@@ -7,13 +7,10 @@
 
 #include "entry/entry.h"
 #include "entry/measure.h"
+#include "entry/service_formula.h"
 #include "entry/version_stamp.h"
 #include "platform/platform.h"
 #include "revcheck.h"
-
-struct revcheck_formula {
-    RevisionFormula revision;
-};
 
 int RevisionStatus(RevisionOutcome outcome) {
     switch (outcome) {
@@ -60,6 +57,7 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_compile(const char* formula,
         FillError(error, REVCHECK_NO_MEMORY, -1, "no memory for the compiled formula");
         return 0;
     }
+    compiled->magic = kFormulaMagic;
     compiled->revision = prepared;
     *formulaOut = compiled;
     FillError(error, REVCHECK_OK, -1, "");
@@ -94,7 +92,8 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formu
 }
 
 extern "C" REVCHECK_API void REVCHECK_CDECL revcheck_free(revcheck_formula* formula) {
-    if (formula == nullptr) return;
+    if (formula == nullptr || formula->magic != kFormulaMagic) return;
+    formula->magic = 0;
     FreeHashProgram(formula->revision.program);
     ReleasePages(formula, sizeof(revcheck_formula));
 }

@@ -110,5 +110,7 @@ void GetHostModulePath(char* buffer, uint32_t size);
 // The one lock of the library: it keeps the allocator's cache of released
 // pages whole while many threads allocate, and is held for a few
 // instructions at a time. Compilations and measurements take no other lock.
+// A child made by fork() finds it free, whatever the parent's other threads
+// were doing (posix.cpp registers the fork handlers).
 void LockPageCache();
 void UnlockPageCache();

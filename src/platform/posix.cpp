@@ -357,3 +357,22 @@ static pthread_mutex_t pageCacheLock = PTHREAD_MUTEX_INITIALIZER;
 
 void LockPageCache() { pthread_mutex_lock(&pageCacheLock); }
 void UnlockPageCache() { pthread_mutex_unlock(&pageCacheLock); }
+
+// fork() copies only the calling thread: a lock that another thread held at
+// that moment stays held in the child for ever, and the child's first
+// compilation hangs on it (as a child of Python's multiprocessing would).
+// So the lock is taken before the fork, which then finds the cache whole,
+// released in the parent, and made anew in the child, which has no other
+// thread to hold it. The page cache lock is the only lock that outlives a
+// call: a reader ahead's lock belongs to the one call that made it, which
+// does not go on in the child.
+static void TakeLockBeforeFork() { pthread_mutex_lock(&pageCacheLock); }
+static void ReleaseLockInParent() { pthread_mutex_unlock(&pageCacheLock); }
+static void RenewLockInChild() { pthread_mutex_init(&pageCacheLock, nullptr); }
+
+// Registered once, when the library is loaded (a shared library that is
+// unloaded takes its handlers with it).
+static int RegisterForkHandlers() {
+    return pthread_atfork(TakeLockBeforeFork, ReleaseLockInParent, RenewLockInChild) == 0;
+}
+static const int forkHandlersRegistered = RegisterForkHandlers();

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "entry/entry.h"
+#include "entry/service_formula.h"
+#include "platform/faults.h"
 #include "revcheck.h"
 #include "support/formula_generator.h"
 #include "support/own_executable.h"
@@ -204,6 +206,46 @@ TEST(ServiceApi, NullArgumentsAreRefusedNeverCrash) {
     EXPECT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), nullptr, stamp, sizeof stamp), 0);
     EXPECT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), &version, nullptr, sizeof stamp), 0);
     EXPECT_EQ(revcheck_version_stamp(refs.versionFile.c_str(), &version, stamp, 0), 0);
+}
+
+// A second revcheck_free of a formula, or one of a pointer that is no
+// formula, does nothing: the formula's page is not kept twice (so two later
+// formulas cannot be handed the same page), and nothing is counted released.
+TEST(ServiceApi, FreeingTwiceOrFreeingWhatIsNoFormulaDoesNothing) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
+    const char* const texts[2] = {kSampleFormula, "2 C=C+S"};
+    revcheck_result alone[2];
+    for (int i = 0; i < 2; i++) {
+        revcheck_formula* formula = nullptr;
+        ASSERT_EQ(revcheck_compile(texts[i], &formula, nullptr), 1);
+        ASSERT_EQ(revcheck_measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &alone[i]), 1);
+        revcheck_free(formula);
+    }
+    const int32_t pagesBefore = platformFaults.livePages;
+
+    revcheck_formula* twice = nullptr;
+    ASSERT_EQ(revcheck_compile(texts[0], &twice, nullptr), 1);
+    revcheck_free(twice);
+    revcheck_free(twice);
+    EXPECT_EQ(platformFaults.livePages, pagesBefore);
+
+    revcheck_formula* later[2] = {nullptr, nullptr};
+    for (int i = 0; i < 2; i++) ASSERT_EQ(revcheck_compile(texts[i], &later[i], nullptr), 1);
+    EXPECT_NE(later[0], later[1]);
+    for (int i = 0; i < 2; i++) {
+        revcheck_result result;
+        ASSERT_EQ(revcheck_measure(later[i], refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
+        EXPECT_EQ(result.checksum, alone[i].checksum) << texts[i];
+    }
+    for (int i = 0; i < 2; i++) revcheck_free(later[i]);
+    EXPECT_EQ(platformFaults.livePages, pagesBefore);
+
+    // A block of a formula's size that holds other bytes is left as it is.
+    std::vector<uint8_t> foreign(sizeof(revcheck_formula), 0xA5);
+    revcheck_free(reinterpret_cast<revcheck_formula*>(foreign.data()));
+    EXPECT_EQ(foreign, std::vector<uint8_t>(sizeof(revcheck_formula), 0xA5));
+    EXPECT_EQ(platformFaults.livePages, pagesBefore);
 }
 
 TEST(ServiceApi, DefaultFormulaIsTheEmptyFormula) {

@@ -15,6 +15,7 @@
 #include "program/hash_program.h"
 #include "program/run_params.h"
 #include "step_analysis.h"
+#include "warning_text.h"
 #include "support/formula_generator.h"
 #include "support/low_memory.h"
 #include "support/test_compilation.h"
@@ -132,6 +133,10 @@ const std::vector<WarnCase> kMustWarn = {
     {"1 C=C+S", kWarnBlockPartlyRead, "C=C+S", ""},
     {"2 C=C+S", kWarnBlockPartlyRead, "C=C+S", ""},
     {"4 C=C+S1", kWarnBlockPartlyRead, "C=C+S1", ""},
+    // S is no index: it replaces C, and the statement is C=S.
+    {"4 C=CS", kWarnOperandReplaced, "C=CS", ""},
+    {"4 B=B+S C=C^B A=BS", kWarnOperandReplaced, "A=BS", ""},
+    {"4 A=S0 C=C+A", kWarnOperandReplaced, "A=S0", ""},
 };
 
 TEST(Explain, FormulasThatMustWarn) {
@@ -199,6 +204,58 @@ TEST(Explain, UnnamedChangeHasACounterexample) {
     ASSERT_EQ(w.hasCounterexample, 1);
     EXPECT_NE(w.example.plainC, w.example.codeC);
     ExpectReproduces(e.analysis.step, w.example, "4 A=A+S B=B+S");
+}
+
+// "4 C=CS" gives C the word whatever C was, as its warning shows by example;
+// the native code agrees.
+TEST(Explain, ReplacedOperandShowsTheValueItLoses) {
+    Explained e;
+    Explain("4 C=CS", &e);
+    ASSERT_EQ(e.warnings.size(), 1u) << Describe(e.warnings);
+    EXPECT_EQ(e.warnings[0].kind, kWarnOperandReplaced);
+    EXPECT_NE(e.warnings[0].message.find("from C=0x00000000 and from C=0xFFFFFFFF alike"), std::string::npos);
+    EXPECT_NE(e.warnings[0].message.find("makes C=0x12345678"), std::string::npos) << e.warnings[0].message;
+    HashProgram* program = nullptr;
+    ASSERT_EQ(BuildHashProgram(&testCompilation, &testRegistry, e.analysis.step, 8, 0, &program), 1);
+    const uint32_t words[4] = {0x12345678u, 0x9ABCDEF0u, 0x0F1E2D3Cu, 0x4B5A6978u};
+    for (uint32_t start : {0u, 0xFFFFFFFFu}) {
+        ExplainValues code = {};
+        ASSERT_EQ(RunNative(program, 1, 0, 0, start, words, 4, &code), 1);
+        EXPECT_EQ(code.c, 0x12345678u);
+    }
+    FreeHashProgram(program);
+}
+
+// A line keeps at most a few warnings of each kind, the last counting the
+// rest, so that what a line prints stays within a small multiple of it.
+TEST(Explain, WarningsOfOneKindAreBounded) {
+    std::string seeds;
+    for (uint32_t i = 0; i < 1000; i++) seeds += "X=1 ";
+    std::string steps = "4";
+    for (uint32_t i = 0; i < 40; i++) steps += " C=CS";  // within 255 characters
+    const std::string texts[2] = {seeds + "4 C=C+S", steps};
+    const WarningKind kinds[2] = {kWarnUnknownSeed, kWarnOperandReplaced};
+    const uint32_t counts[2] = {1000, 40};
+    for (uint32_t t = 0; t < 2; t++) {
+        Explained e;
+        Explain(texts[t].c_str(), &e);
+        uint32_t kept = 0, more = 0;
+        for (const FormulaWarning& w : e.warnings) {
+            if (w.kind != kinds[t]) continue;
+            kept++;
+            more += w.more;
+        }
+        EXPECT_EQ(kept, kWarningsPerKind) << Describe(e.warnings);
+        EXPECT_EQ(kept + more, counts[t]);
+        EXPECT_EQ(e.warnings.back().more, counts[t] - kWarningsPerKind);
+        // A few warnings of a few hundred bytes each, whatever the length.
+        EXPECT_LT(WarningsJson(e.warnings).size(), 2 * texts[t].size() + 2048);
+        std::string text;
+        for (const std::string& line : WarningsText(e.warnings)) text += line + "\n";
+        EXPECT_NE(text.find("(" + std::to_string(counts[t] - kWarningsPerKind) + " more of this kind left out)"),
+                  std::string::npos)
+            << text;
+    }
 }
 
 bool Has(const std::vector<FormulaWarning>& warnings, WarningKind kind, const std::string& about) {

@@ -83,17 +83,24 @@ tool_test(refused_not_compiled ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "A=5 B=6 C=7 
           EXIT 1 STDOUT_FILE ${EXPECTED}/refused.txt STDERR_LINES 1 STDERR_REGEX "did not compile")
 tool_test(refused_uses_d ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4 A=A^D"
           EXIT 1 STDOUT_FILE ${EXPECTED}/refused.txt STDERR_LINES 1
-          STDERR_REGEX "memory other than the files' data: it uses D or T")
+          STDERR_REGEX "memory other than the files' data: 'D' at 6 is a pointer")
 tool_test(refused_uses_t_json ARGS --json ${SAMPLE_HOST} ${SAMPLE_FILES} "A=1 B=2 C=3 4 A=A+T"
           EXIT 1 STDOUT_REGEX "^{\"result\":0,\"version\":\"0x02000B2C\",[^\n]*\"checksum\":\"0x00000000\""
-          STDERR_LINES 1 STDERR_REGEX "it uses D or T")
+          STDERR_LINES 1 STDERR_REGEX "'T' at 6 is a pointer")
 tool_test(refused_index ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4 A=A+SA"
-          EXIT 1 STDERR_LINES 1 STDERR_REGEX "an operand has an index")
+          EXIT 1 STDERR_LINES 1 STDERR_REGEX "reads through an index")
 tool_test(refused_store ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4 S=A"
-          EXIT 1 STDERR_LINES 1 STDERR_REGEX "it stores to memory")
+          EXIT 1 STDERR_LINES 1 STDERR_REGEX "writes to memory")
 string(REPEAT " A=A^S" 50 LONG_STEP)
 tool_test(refused_too_long ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4${LONG_STEP}"
           EXIT 1 STDERR_LINES 1 STDERR_REGEX "longer than 255 characters")
+
+# Each refusal gives one reason, the library's, in the compile view and in a
+# measurement, in text and JSON alike.
+add_test(NAME tool_refusal_reasons
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DSAMPLE=${TOOL_SAMPLE} -P ${TOOL_TEST_DIR}/check_refusals.cmake)
+set_tests_properties(tool_refusal_reasons PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300)
 
 # Bad usage: exit status 2, nothing on standard output, one line on standard
 # error that names the problem and points to --help.
@@ -152,7 +159,7 @@ tool_test(compile_text ARGS compile "4 B=B+S C=C^B" EXIT 0
           STDOUT_REGEX "\ncode      8B0681C60400000003D033DA \\(12 bytes\\)\ninit      C7C000000000 \\(6 bytes\\)\n")
 # A step that compiles is shown with exit status 0, refused or not.
 tool_test(compile_refused ARGS compile --json "4 A=A^D" EXIT 0
-          STDOUT_REGEX "^{\"result\":1,[^\n]*\"refused\":true,\"reason\":\"[^\"]*it uses D or T\""
+          STDOUT_REGEX "^{\"result\":1,[^\n]*\"refused\":true,\"reason\":\"[^\"]*'D' at 6 is a pointer[^\"]*\""
           STDERR_LINES 0)
 tool_test(compile_too_long ARGS compile --json "4${LONG_STEP}" EXIT 1
           STDOUT_REGEX "^{\"result\":0,\"code\":\"\",[^\n]*\"refused\":true,\"reason\":\"the step formula is longer than 255 characters\""
