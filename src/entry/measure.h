@@ -30,7 +30,11 @@ enum FileOutcome : uint32_t {
     kFileMeasured = 1,  // also a file under one block: it has nothing to run
     kFileUnreadable = 2,
     kFileNotRun = 3,    // the runner failed
+    kFileNoMemory = 4,  // no buffer to copy memory through for the code
 };
+
+// Files and spans of 4 GiB or more are skipped, in every build.
+constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 
 // As a path: the executable file of this process itself, opened as it runs
 // (OpenHostModuleView), whatever its path is or has become.
@@ -51,4 +55,22 @@ void PrepareRunParams(const RevisionFormula* formula, RunParams* params);
 // (kRevisionFileUnreadable or kRevisionNotRun: the checksum is then
 // incomplete and must not be reported).
 RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
+                             uint32_t* filesMeasured);
+
+// One file's bytes in memory, measured as a file holding them: null or
+// size 0 is skipped as a missing file is, and so is a size of 4 GiB or more.
+struct ByteSpan {
+    const uint8_t* data;
+    uint64_t size;
+};
+
+// MeasureFile over the bytes of span: where the code can read them in place
+// (ReadsInPlace) in one run, else copied piece by piece through a copy
+// buffer. Reads nothing but the span; no system call once copy buffers
+// exist (and none at all for bytes read in place).
+int MeasureSpan(HashProgram* program, ByteSpan span, RunParams* params, FileOutcome* outcome);
+
+// MeasureFiles over three spans: kRevisionMeasured, kRevisionNoMemory (no
+// copy buffer) or kRevisionNotRun.
+RevisionOutcome MeasureSpans(HashProgram* program, const ByteSpan spans[3], RunParams* params,
                              uint32_t* filesMeasured);

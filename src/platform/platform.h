@@ -32,6 +32,28 @@ void* AllocateCodePages(uint32_t size);
 // released data pages that AllocatePages draws on.
 void ReleaseCodePages(void* address, uint32_t size);
 
+// ---- Loaded files and copies ----------------------------------------------
+// Pages that hold loaded files for the code to read in place: as
+// AllocatePages (counted and failed as the same operation) but of any size,
+// and in the 64-bit builds placed below 4 GiB, where the generated code
+// addresses them, whenever a free range there takes them; elsewhere when
+// none does (the code then reads them through copy buffers).
+void* AllocateFilePages(uint64_t size);
+void ReleaseFilePages(void* address, uint64_t size);
+// Makes the pages read-only: nothing writes a loaded file after it was
+// read. Not counted: a refusal leaves them writable, which changes nothing
+// the library does with them.
+void MakePagesReadOnly(void* address, uint64_t size);
+
+// A buffer of kCopyBufferSize bytes below 4 GiB through which the generated
+// code of the 64-bit builds reads memory that lies higher. Buffers given back
+// are kept for the next taker, so once a few exist taking and giving back
+// makes no system call and takes no lock; a fresh one is a counted
+// allocation (not a live page). Null when none can be had.
+constexpr uint32_t kCopyBufferSize = 64 * 1024;
+uint8_t* TakeCopyBuffer();
+void GiveBackCopyBuffer(uint8_t* buffer);
+
 // ---- Version resource -----------------------------------------------------
 // The fixed version information of a file's version resource, as the root
 // block of the resource reports it. length is the length the root block
@@ -99,6 +121,11 @@ int OpenHostModuleView(FileView* out, int* unreadable);
 // front to back, and nothing past readEnd is read. 0 when they cannot be read whole: the file was cut short or
 // could not be read, or memory or address space ran out.
 int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length);
+// Reads the whole file (view->size bytes) into out, for a set loaded once
+// and kept: 1 only when exactly that many bytes were read and the file ends
+// there. 0 when it was cut short, grew, or could not be read. Counted as one
+// read (kReadFile). Not to be mixed with ReadFilePiece on the same view.
+int ReadWholeFile(FileView* view, uint8_t* out);
 void CloseFileView(FileView* view);
 
 // The path of the executable file of the current process, NUL-terminated, for

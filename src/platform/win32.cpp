@@ -120,10 +120,10 @@ static int FindFreeRangeBelow4GiB(uint64_t from, uint64_t size, uint64_t* addres
 
 // Committed, zero-filled, read-write pages below 4 GiB.
 // Every step of the loop starts one allocation unit further on, so it ends.
-static void* AllocatePagesBelow4GiB(uint32_t size) {
+static void* AllocatePagesBelow4GiB(uint64_t size) {
     uint64_t at;
     for (uint64_t from = 0; FindFreeRangeBelow4GiB(from, size, &at); from = at + AllocationGranularity()) {
-        void* pages = VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_RESERVE | MEM_COMMIT,
+        void* pages = VirtualAlloc(reinterpret_cast<void*>(at), SIZE_T(size), MEM_RESERVE | MEM_COMMIT,
                                    PAGE_READWRITE);
         if (pages != nullptr) return pages;
     }
@@ -156,6 +156,49 @@ void* AllocateCodePages(uint32_t size) {
 #endif
     if (pages != nullptr) platformFaults.livePages++;
     return pages;
+}
+
+// ---- Loaded files and copies ----------------------------------------------
+// A file's pages lie low where there is room, so that the generated code
+// reads them in place; otherwise anywhere (the 32-bit build cannot commit
+// more than its address space: a size beyond it fails).
+void* AllocateFilePages(uint64_t size) {
+    if (InjectFault(kAllocatePages)) return nullptr;
+    if (size == 0 || uint64_t(SIZE_T(size)) != size) return nullptr;
+    void* pages = nullptr;
+#if defined(_WIN64)
+    pages = AllocatePagesBelow4GiB(size);
+#endif
+    if (pages == nullptr) pages = VirtualAlloc(nullptr, SIZE_T(size), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (pages != nullptr) platformFaults.livePages++;
+    return pages;
+}
+
+void ReleaseFilePages(void* address, uint64_t) {
+    if (address == nullptr) return;
+    VirtualFree(address, 0, MEM_RELEASE);
+    platformFaults.livePages--;
+}
+
+void MakePagesReadOnly(void* address, uint64_t size) {
+    DWORD previous;
+    VirtualProtect(address, SIZE_T(size), PAGE_READONLY, &previous);
+}
+
+uint8_t* TakeCopyBuffer() {
+    void* buffer = TakeKeptCopyBuffer();
+    if (buffer != nullptr) return static_cast<uint8_t*>(buffer);
+    if (InjectFault(kAllocatePages)) return nullptr;
+#if defined(_WIN64)
+    buffer = AllocatePagesBelow4GiB(kCopyBufferSize);
+#else
+    buffer = VirtualAlloc(nullptr, kCopyBufferSize, MEM_COMMIT, PAGE_READWRITE);
+#endif
+    return static_cast<uint8_t*>(buffer);
+}
+
+void GiveBackCopyBuffer(uint8_t* buffer) {
+    if (buffer != nullptr && !KeepCopyBuffer(buffer)) VirtualFree(buffer, 0, MEM_RELEASE);
 }
 
 // ---- Version resource -----------------------------------------------------
@@ -341,6 +384,31 @@ int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
     }
     view->data = view->window + (offset - view->windowOffset);
     return 1;
+}
+
+// Read with ReadFile, not through the mapping: the file's size was taken at
+// the open, and a read at that size that finds a byte more means the file
+// grew meanwhile, a short read that it was cut short; either way what was
+// read is not the file as it is. Reads of kViewSpan at most, as the 32-bit
+// build maps.
+int ReadWholeFile(FileView* view, uint8_t* out) {
+    if (InjectFault(kReadFile)) return 0;
+    HANDLE file = reinterpret_cast<HANDLE>(view->file);
+    uint64_t done = 0;
+    for (;;) {
+        uint64_t left = view->size - done;
+        DWORD want = left == 0 ? 1 : DWORD(left < kViewSpan ? left : kViewSpan);
+        uint8_t beyond;
+        OVERLAPPED at = {};
+        at.Offset = DWORD(done);
+        at.OffsetHigh = DWORD(done >> 32);
+        DWORD got = 0;
+        BOOL read = ReadFile(file, left == 0 ? &beyond : out + done, want, &got, &at);
+        // At the end a read gives no byte (or fails with ERROR_HANDLE_EOF).
+        if (left == 0) return (read && got == 0) || (!read && GetLastError() == ERROR_HANDLE_EOF);
+        if (!read || got == 0) return 0;
+        done += got;
+    }
 }
 
 void CloseFileView(FileView* view) {
