@@ -3,6 +3,7 @@
 // each refusal; null arguments; and the version and stamp.
 #include <gtest/gtest.h>
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -13,6 +14,7 @@
 #include "entry/service_formula.h"
 #include "platform/faults.h"
 #include "revcheck.h"
+#include "service/struct_layout.h"
 #include "support/formula_generator.h"
 #include "support/own_executable.h"
 #include "support/random_files.h"
@@ -279,6 +281,17 @@ TEST(ServiceApi, StatusNamesAreStable) {
     for (int status = 0; status < 7; status++) EXPECT_STREQ(revcheck_status_name(status), names[status]);
     EXPECT_STREQ(revcheck_status_name(7), "unknown");
     EXPECT_STREQ(revcheck_status_name(-1), "unknown");
+}
+
+// The public structs as C++ lays them out, against what the C compiler made
+// of them (struct_layout_test.c pins those numbers on every build).
+TEST(ServiceApi, StructsHaveTheLayoutOfTheCHeader) {
+    const size_t inCpp[STRUCT_LAYOUT_COUNT] = {STRUCT_LAYOUT_ENTRIES};
+    size_t inC[STRUCT_LAYOUT_COUNT];
+    StructLayoutInC(inC);
+    for (size_t i = 0; i < STRUCT_LAYOUT_COUNT; i++) EXPECT_EQ(inCpp[i], inC[i]) << "entry " << i;
+    EXPECT_EQ(inC[0], 192u);
+    EXPECT_EQ(inC[4], 64u);
 }
 
 }  // namespace
