@@ -39,7 +39,7 @@ static int OpenViews(const char* const paths[3], FileView views[3], int opened[3
     for (uint32_t i = 0; i < 3; i++) {
         opened[i] = 0;
         int unreadable = 0;
-        if (paths[i] != nullptr) opened[i] = OpenFileView(paths[i], &views[i], &unreadable);
+        if (paths[i] != nullptr) opened[i] = OpenFileView(paths[i], &views[i], &unreadable, kPathUtf8);
         if (unreadable) {
             CloseOpenedViews(views, opened);
             return 0;

@@ -85,13 +85,14 @@ static int FetchFilePiece(void* context, uint64_t offset, uint32_t length, const
     return 1;
 }
 
-int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileOutcome* outcome) {
+int MeasureFile(HashProgram* program, const char* path, PathEncoding encoding, RunParams* params,
+                FileOutcome* outcome) {
     *outcome = kFileSkipped;
     if (path == nullptr) return 1;
     FileView view;
     int unreadable = 0;
     int opened = path == kOwnExecutable ? OpenHostModuleView(&view, &unreadable)
-                                        : OpenFileView(path, &view, &unreadable);
+                                        : OpenFileView(path, &view, &unreadable, encoding);
     if (!opened) {
         *outcome = unreadable ? kFileUnreadable : kFileSkipped;
         return !unreadable;
@@ -161,12 +162,12 @@ static RevisionOutcome OutcomeOfFailure(FileOutcome file) {
     }
 }
 
-RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
-                             uint32_t* filesMeasured) {
+RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], PathEncoding encoding,
+                             RunParams* params, uint32_t* filesMeasured) {
     *filesMeasured = 0;
     for (uint32_t i = 0; i < 3; i++) {
         FileOutcome file = kFileSkipped;
-        if (!MeasureFile(program, paths[i], params, &file)) return OutcomeOfFailure(file);
+        if (!MeasureFile(program, paths[i], encoding, params, &file)) return OutcomeOfFailure(file);
         if (file == kFileMeasured) *filesMeasured |= 1u << i;
     }
     return kRevisionMeasured;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "entry/entry.h"
+#include "platform/platform.h"
 #include "program/hash_program.h"
 #include "program/run_params.h"
 
@@ -40,10 +41,12 @@ constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 // (OpenHostModuleView), whatever its path is or has become.
 extern const char kOwnExecutable[];
 
-// Runs program over the whole 1024-byte blocks of the file at path, carrying
-// A, B and C in params. 1 when the file was measured or skipped, 0 when it was
+// Runs program over the whole 1024-byte blocks of the file at path (in
+// encoding: CheckRevision's ANSI, the service API's UTF-8), carrying A, B and
+// C in params. 1 when the file was measured or skipped, 0 when it was
 // unreadable or the runner failed; *outcome says which.
-int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileOutcome* outcome);
+int MeasureFile(HashProgram* program, const char* path, PathEncoding encoding, RunParams* params,
+                FileOutcome* outcome);
 
 // A parameter block for a revision check: all zero but its size, the steps
 // per block and the seeds.
@@ -54,8 +57,8 @@ void PrepareRunParams(const RevisionFormula* formula, RunParams* params);
 // measured. kRevisionMeasured, or the outcome that ended the measuring
 // (kRevisionFileUnreadable or kRevisionNotRun: the checksum is then
 // incomplete and must not be reported).
-RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
-                             uint32_t* filesMeasured);
+RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], PathEncoding encoding,
+                             RunParams* params, uint32_t* filesMeasured);
 
 // One file's bytes in memory, measured as a file holding them: null or
 // size 0 is skipped as a missing file is, and so is a size of 4 GiB or more.

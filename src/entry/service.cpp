@@ -76,7 +76,7 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formu
     uint32_t measured = 0;
     // The program was aimed for kStepsPerBlock when it was compiled, so this
     // run writes nothing into it: threads share it without a lock.
-    RevisionOutcome outcome = MeasureFiles(formula->revision.program, paths, &params, &measured);
+    RevisionOutcome outcome = MeasureFiles(formula->revision.program, paths, kPathUtf8, &params, &measured);
     return FinishResult(outcome, measured, &params, result);
 }
 
@@ -109,9 +109,9 @@ extern "C" REVCHECK_API void REVCHECK_CDECL revcheck_free(revcheck_formula* form
 extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_version_stamp(const char* file, uint32_t* versionOut,
                                                                   char* stampOut, size_t stampSize) {
     if (file == nullptr || versionOut == nullptr || stampOut == nullptr || stampSize == 0) return 0;
-    *versionOut = ReadVersionNumber(file);
+    *versionOut = ReadVersionNumber(file, kPathUtf8);
     char stamp[kStampCapacity];
-    MakeStampLine(file, stamp);
+    MakeStampLine(file, kPathUtf8, stamp);
     snprintf(stampOut, stampSize, "%s", stamp);
     return 1;
 }

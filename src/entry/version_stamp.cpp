@@ -14,10 +14,10 @@ uint32_t PackProductVersion(const FixedVersionInfo* info) {
 // The size of the fixed version information; a shorter root block is not one.
 constexpr uint32_t kFixedVersionInfoLength = 52;
 
-uint32_t ReadVersionNumber(const char* path) {
+uint32_t ReadVersionNumber(const char* path, PathEncoding encoding) {
     FixedVersionInfo info;
     memset(&info, 0, sizeof info);
-    if (!ReadFixedVersionInfo(path, &info)) return 0;
+    if (!ReadFixedVersionInfo(path, &info, encoding)) return 0;
     if (info.length < kFixedVersionInfoLength) return 0;
     return PackProductVersion(&info);
 }
@@ -25,15 +25,20 @@ uint32_t ReadVersionNumber(const char* path) {
 // The stamp line shows at most this many characters of the file's name.
 constexpr uint32_t kStampNameLength = 31;
 
-void MakeStampLine(const char* path, char* stampOut) {
+void MakeStampLine(const char* path, PathEncoding encoding, char* stampOut) {
     stampOut[0] = '\0';
     DirectoryEntry entry;
     memset(&entry, 0, sizeof entry);
-    if (!FindDirectoryEntry(path, &entry)) return;
+    if (!FindDirectoryEntry(path, &entry, encoding)) return;
 
     char name[kStampNameLength + 1];
     uint32_t length = 0;
     while (length < kStampNameLength && entry.name[length] != '\0') length++;
+    // A UTF-8 name is cut before a character that would not fit whole: back
+    // over the continuation bytes (10xxxxxx) to the lead byte of the cut one.
+    if (encoding == kPathUtf8 && entry.name[length] != '\0') {
+        while (length > 0 && (uint8_t(entry.name[length]) & 0xC0) == 0x80) length--;
+    }
     memcpy(name, entry.name, length);
     name[length] = '\0';
 

@@ -6,6 +6,17 @@
 
 #include <stdint.h>
 
+// ---- Paths ----------------------------------------------------------------
+// How a path's bytes name a file. CheckRevision's hosts pass paths in the
+// ANSI code page of the process, and Windows opens them with the ANSI calls;
+// the service API takes UTF-8, which Windows opens through the wide calls
+// (a UTF-8 path that is not valid UTF-8 names no file there). Linux paths
+// are bytes either way.
+enum PathEncoding : uint32_t {
+    kPathAnsi = 0,
+    kPathUtf8 = 1,
+};
+
 // ---- Pages -------------------------------------------------------------
 // Committed, zero-filled, readable and writable pages; null on failure. Every
 // allocation is released on its own, with the size it was allocated with;
@@ -66,10 +77,11 @@ struct FixedVersionInfo {
     uint32_t length;
 };
 // 1 when the file has version information with a root block, 0 otherwise.
-int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out);
+int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out, PathEncoding encoding);
 
 // ---- Directory entry ------------------------------------------------------
-// What the directory says of one file: its name without any directory, the
+// What the directory says of one file: its name without any directory (in
+// the path's encoding), the
 // low 32 bits of its size and its last-write time in UTC as calendar fields
 // (timeValid 0 when the time could not be converted; the fields are then 0).
 struct DirectoryEntry {
@@ -78,7 +90,7 @@ struct DirectoryEntry {
     int timeValid;
     uint32_t year, month, day, hour, minute, second;
 };
-int FindDirectoryEntry(const char* path, DirectoryEntry* out);
+int FindDirectoryEntry(const char* path, DirectoryEntry* out, PathEncoding encoding);
 
 // Formats the stamp line: format takes the name and seven unsigned values.
 void FormatStampLine(char* out, const char* format, const char* name, const uint32_t values[7]);
@@ -112,7 +124,7 @@ constexpr uint32_t kFilePieceSize = 1u << 20;
 // not to be opened, not a regular file, empty, or of 4 GiB or more. 0 with
 // *unreadable 1 when it opened but cannot be read (on Windows: no mapping of
 // a non-empty file could be made).
-int OpenFileView(const char* path, FileView* out, int* unreadable);
+int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding encoding);
 // The same for the executable file of the current process, whatever its path
 // is or has become (a long path, or a file deleted or replaced since).
 int OpenHostModuleView(FileView* out, int* unreadable);

@@ -194,7 +194,7 @@ static int OpenForReading(const char* path, int* fd, struct stat* status) {
 constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 constexpr uint64_t kReadAheadWithoutHint = 64 * 1024;
 
-int OpenFileView(const char* path, FileView* out, int* unreadable) {
+int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding) {
     *out = FileView{};
     *unreadable = 0;
     if (InjectFault(kOpenFile)) return 0;
@@ -222,7 +222,7 @@ int OpenFileView(const char* path, FileView* out, int* unreadable) {
 // long for a buffer nor a file deleted, replaced or planted under its name
 // since can put another file in its place.
 int OpenHostModuleView(FileView* out, int* unreadable) {
-    return OpenFileView("/proc/self/exe", out, unreadable);
+    return OpenFileView("/proc/self/exe", out, unreadable, kPathAnsi);
 }
 
 static_assert(kReadBufferSize == kFilePieceSize, "a read buffer holds one piece");
@@ -346,7 +346,7 @@ static int ReadVersionFileAt(void* context, uint64_t offset, uint8_t* out, uint3
     return ReadExactly(static_cast<VersionFile*>(context)->fd, offset, out, length);
 }
 
-int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
+int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out, PathEncoding) {
     *out = FixedVersionInfo{};
     VersionFile file = {-1};
     struct stat status;
@@ -371,7 +371,7 @@ int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
 // The name is the path's last component, as the directory lists it; a path
 // that ends in a separator names no entry. A directory's size is 0, as the
 // Windows directory reports it.
-int FindDirectoryEntry(const char* path, DirectoryEntry* out) {
+int FindDirectoryEntry(const char* path, DirectoryEntry* out, PathEncoding) {
     *out = DirectoryEntry{};
     struct stat status;
     if (stat(path, &status) != 0) return 0;
