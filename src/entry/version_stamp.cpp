@@ -34,11 +34,6 @@ void MakeStampLine(const char* path, PathEncoding encoding, char* stampOut) {
     char name[kStampNameLength + 1];
     uint32_t length = 0;
     while (length < kStampNameLength && entry.name[length] != '\0') length++;
-    // A UTF-8 name is cut before a character that would not fit whole: back
-    // over the continuation bytes (10xxxxxx) to the lead byte of the cut one.
-    if (encoding == kPathUtf8 && entry.name[length] != '\0') {
-        while (length > 0 && (uint8_t(entry.name[length]) & 0xC0) == 0x80) length--;
-    }
     memcpy(name, entry.name, length);
     name[length] = '\0';
 

@@ -16,8 +16,8 @@ uint32_t PackProductVersion(const FixedVersionInfo* info);
 uint32_t ReadVersionNumber(const char* path, PathEncoding encoding);
 
 // Writes "name MM/DD/YY hh:mm:ss size" for path into stampOut (61 bytes):
-// "one.dll 12/31/99 23:59:58 1500". The name is cut to 31 bytes (a UTF-8
-// name before a character that would not fit whole); an
+// "one.dll 12/31/99 23:59:58 1500". The name (in the path's encoding) is cut
+// to 31 bytes, as CheckRevision cuts it; an
 // unconvertible time gives zeros in the date and time fields; a file that the
 // directory does not list gives the empty line.
 void MakeStampLine(const char* path, PathEncoding encoding, char* stampOut);
