@@ -48,7 +48,7 @@ void RunTouch(benchmark::State& state, uint32_t size, int extraFlags) {
 int SumFileView(const char* path, uint32_t* sum) {
     FileView view;
     int unreadable = 0;
-    if (!OpenFileView(path, &view, &unreadable)) return 0;
+    if (!OpenFileView(path, &view, &unreadable, kPathAnsi)) return 0;
     uint32_t total = 0;
     int read = 1;
     for (uint64_t offset = 0; read && offset < view.size; offset += kFilePieceSize) {

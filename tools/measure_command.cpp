@@ -24,7 +24,7 @@ static void PrintText(uint32_t version, const char* stamp, uint32_t checksum) {
 static const char* FileState(const char* path, int measured) {
     if (!measured) return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)";
     DirectoryEntry entry;
-    if (FindDirectoryEntry(path, &entry) && entry.sizeLow < 1024)
+    if (FindDirectoryEntry(path, &entry, kPathAnsi) && entry.sizeLow < 1024)
         return "opened, but shorter than one 1024-byte block: nothing measured";
     return "measured";
 }

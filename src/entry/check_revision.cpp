@@ -28,8 +28,8 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
                           uint32_t* checksumOut, char* stampOut, RevisionReport* report) {
     // The version number and the stamp line come before the formula is looked
     // at: the caller gets them whatever becomes of the checksum.
-    *versionOut = ReadVersionNumber(versionFile);
-    MakeStampLine(versionFile, stampOut);
+    *versionOut = ReadVersionNumber(versionFile, kPathAnsi);
+    MakeStampLine(versionFile, kPathAnsi, stampOut);
 
     // The program is run by this call alone; the builder aimed its tail
     // jumps for whole blocks before making it executable, so its runs change
@@ -50,7 +50,7 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
     // its path names now.
     const char* paths[3] = {hostPath != nullptr ? hostPath : kOwnExecutable, file2, file3};
     uint32_t filesMeasured = 0;
-    outcome = MeasureFiles(prepared.program, paths, &params, &filesMeasured);
+    outcome = MeasureFiles(prepared.program, paths, kPathAnsi, &params, &filesMeasured);
     // Nothing outside this call can reach the program, so it is released
     // rather than left registered for the life of the process.
     FreeHashProgram(prepared.program);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "entry/entry.h"
+#include "platform/platform.h"
 #include "program/hash_program.h"
 #include "program/run_params.h"
 
@@ -30,16 +31,22 @@ enum FileOutcome : uint32_t {
     kFileMeasured = 1,  // also a file under one block: it has nothing to run
     kFileUnreadable = 2,
     kFileNotRun = 3,    // the runner failed
+    kFileNoMemory = 4,  // no buffer to copy memory through for the code
 };
+
+// Files and spans of 4 GiB or more are skipped, in every build.
+constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 
 // As a path: the executable file of this process itself, opened as it runs
 // (OpenHostModuleView), whatever its path is or has become.
 extern const char kOwnExecutable[];
 
-// Runs program over the whole 1024-byte blocks of the file at path, carrying
-// A, B and C in params. 1 when the file was measured or skipped, 0 when it was
+// Runs program over the whole 1024-byte blocks of the file at path (in
+// encoding: CheckRevision's ANSI, the service API's UTF-8), carrying A, B and
+// C in params. 1 when the file was measured or skipped, 0 when it was
 // unreadable or the runner failed; *outcome says which.
-int MeasureFile(HashProgram* program, const char* path, RunParams* params, FileOutcome* outcome);
+int MeasureFile(HashProgram* program, const char* path, PathEncoding encoding, RunParams* params,
+                FileOutcome* outcome);
 
 // A parameter block for a revision check: all zero but its size, the steps
 // per block and the seeds.
@@ -50,5 +57,23 @@ void PrepareRunParams(const RevisionFormula* formula, RunParams* params);
 // measured. kRevisionMeasured, or the outcome that ended the measuring
 // (kRevisionFileUnreadable or kRevisionNotRun: the checksum is then
 // incomplete and must not be reported).
-RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], RunParams* params,
+RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], PathEncoding encoding,
+                             RunParams* params, uint32_t* filesMeasured);
+
+// One file's bytes in memory, measured as a file holding them: null or
+// size 0 is skipped as a missing file is, and so is a size of 4 GiB or more.
+struct ByteSpan {
+    const uint8_t* data;
+    uint64_t size;
+};
+
+// MeasureFile over the bytes of span: where the code can read them in place
+// (ReadsInPlace) in one run, else copied piece by piece through a copy
+// buffer. Reads nothing but the span; no system call once copy buffers
+// exist (and none at all for bytes read in place).
+int MeasureSpan(HashProgram* program, ByteSpan span, RunParams* params, FileOutcome* outcome);
+
+// MeasureFiles over three spans: kRevisionMeasured, kRevisionNoMemory (no
+// copy buffer) or kRevisionNotRun.
+RevisionOutcome MeasureSpans(HashProgram* program, const ByteSpan spans[3], RunParams* params,
                              uint32_t* filesMeasured);

@@ -7,7 +7,7 @@
 
 #include "entry/entry.h"
 #include "entry/measure.h"
-#include "entry/service_formula.h"
+#include "entry/service.h"
 #include "entry/version_stamp.h"
 #include "platform/platform.h"
 #include "revcheck.h"
@@ -27,8 +27,9 @@ int RevisionStatus(RevisionOutcome outcome) {
     return REVCHECK_NOT_COMPILED;
 }
 
-static void FillError(revcheck_error* error, int status, int32_t position, const char* message) {
+void FillError(revcheck_error* error, int status, int32_t position, const char* message) {
     if (error == nullptr) return;
+    memset(error, 0, sizeof *error);
     error->status = status;
     error->position = position;
     snprintf(error->message, sizeof error->message, "%s", message);
@@ -67,12 +68,7 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_compile(const char* formula,
 extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formula* formula, const char* hostFile,
                                                             const char* file2, const char* file3,
                                                             revcheck_result* result) {
-    if (result == nullptr) return 0;
-    memset(result, 0, sizeof *result);
-    if (formula == nullptr) {
-        result->status = REVCHECK_BAD_ARGUMENT;
-        return 0;
-    }
+    if (!StartResult(result, formula != nullptr)) return 0;
 
     RunParams params;
     PrepareRunParams(&formula->revision, &params);
@@ -80,14 +76,26 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formu
     uint32_t measured = 0;
     // The program was aimed for kStepsPerBlock when it was compiled, so this
     // run writes nothing into it: threads share it without a lock.
-    RevisionOutcome outcome = MeasureFiles(formula->revision.program, paths, &params, &measured);
-    result->measured = measured;
+    RevisionOutcome outcome = MeasureFiles(formula->revision.program, paths, kPathUtf8, &params, &measured);
+    return FinishResult(outcome, measured, &params, result);
+}
+
+int StartResult(revcheck_result* result, int argumentsPresent) {
+    if (result == nullptr) return 0;
+    memset(result, 0, sizeof *result);
+    if (!argumentsPresent) result->status = REVCHECK_BAD_ARGUMENT;
+    return argumentsPresent;
+}
+
+int FinishResult(RevisionOutcome outcome, uint32_t filesMeasured, const RunParams* params,
+                 revcheck_result* result) {
+    result->measured = filesMeasured;
     result->status = RevisionStatus(outcome);
     if (outcome != kRevisionMeasured) return 0;
-    result->checksum = params.varC;
-    result->a = params.varA;
-    result->b = params.varB;
-    result->c = params.varC;
+    result->checksum = params->varC;
+    result->a = params->varA;
+    result->b = params->varB;
+    result->c = params->varC;
     return 1;
 }
 
@@ -101,11 +109,15 @@ extern "C" REVCHECK_API void REVCHECK_CDECL revcheck_free(revcheck_formula* form
 extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_version_stamp(const char* file, uint32_t* versionOut,
                                                                   char* stampOut, size_t stampSize) {
     if (file == nullptr || versionOut == nullptr || stampOut == nullptr || stampSize == 0) return 0;
-    *versionOut = ReadVersionNumber(file);
+    *versionOut = ReadVersionNumber(file, kPathUtf8);
     char stamp[kStampCapacity];
-    MakeStampLine(file, stamp);
+    MakeStampLine(file, kPathUtf8, stamp);
     snprintf(stampOut, stampSize, "%s", stamp);
     return 1;
+}
+
+extern "C" REVCHECK_API unsigned REVCHECK_CDECL revcheck_version_number(void) {
+    return REVCHECK_VERSION_NUMBER;
 }
 
 extern "C" REVCHECK_API const char* REVCHECK_CDECL revcheck_status_name(int status) {

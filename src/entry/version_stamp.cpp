@@ -14,10 +14,10 @@ uint32_t PackProductVersion(const FixedVersionInfo* info) {
 // The size of the fixed version information; a shorter root block is not one.
 constexpr uint32_t kFixedVersionInfoLength = 52;
 
-uint32_t ReadVersionNumber(const char* path) {
+uint32_t ReadVersionNumber(const char* path, PathEncoding encoding) {
     FixedVersionInfo info;
     memset(&info, 0, sizeof info);
-    if (!ReadFixedVersionInfo(path, &info)) return 0;
+    if (!ReadFixedVersionInfo(path, &info, encoding)) return 0;
     if (info.length < kFixedVersionInfoLength) return 0;
     return PackProductVersion(&info);
 }
@@ -25,11 +25,11 @@ uint32_t ReadVersionNumber(const char* path) {
 // The stamp line shows at most this many characters of the file's name.
 constexpr uint32_t kStampNameLength = 31;
 
-void MakeStampLine(const char* path, char* stampOut) {
+void MakeStampLine(const char* path, PathEncoding encoding, char* stampOut) {
     stampOut[0] = '\0';
     DirectoryEntry entry;
     memset(&entry, 0, sizeof entry);
-    if (!FindDirectoryEntry(path, &entry)) return;
+    if (!FindDirectoryEntry(path, &entry, encoding)) return;
 
     char name[kStampNameLength + 1];
     uint32_t length = 0;

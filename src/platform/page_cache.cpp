@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "platform/platform.h"
 
 // Enough for the records of a long formula; at most 256 KiB held back.
@@ -109,3 +111,27 @@ int KeepReleasedCodePages(void* address, uint32_t size) {
 void* TakeCachedReadBuffer() { return TakeKept(&cachedReadBuffers); }
 
 int KeepReadBuffer(void* buffer) { return Keep(&cachedReadBuffers, buffer); }
+
+constexpr uint32_t kKeptCopyBufferLimit = 16;
+static std::atomic<void*> keptCopyBuffers[kKeptCopyBufferLimit];
+
+// A slot is looked at before it is exchanged, so that takers passing empty
+// slots write nothing to them.
+void* TakeKeptCopyBuffer() {
+    for (std::atomic<void*>& slot : keptCopyBuffers) {
+        if (slot.load(std::memory_order_relaxed) == nullptr) continue;
+        void* buffer = slot.exchange(nullptr, std::memory_order_acquire);
+        if (buffer != nullptr) return buffer;
+    }
+    return nullptr;
+}
+
+int KeepCopyBuffer(void* buffer) {
+    for (std::atomic<void*>& slot : keptCopyBuffers) {
+        void* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, buffer, std::memory_order_release, std::memory_order_relaxed)) {
+            return 1;
+        }
+    }
+    return 0;
+}

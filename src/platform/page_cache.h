@@ -41,3 +41,13 @@ constexpr uint32_t kReadBufferSize = 1u << 20;
 void* TakeCachedReadBuffer();
 // 1 when buffer is kept, 0 when the cache is full and the caller must release it.
 int KeepReadBuffer(void* buffer);
+
+// Copy buffers (64-bit builds): kCopyBufferSize bytes below 4 GiB, through
+// which the code reads memory that lies higher. Measuring memory promises no
+// lock, so these are kept in slots taken and filled with atomic exchanges
+// instead of under the cache's lock. At most 16, one for each of as many
+// measurements at once: 1 MiB of address space held back.
+// A kept copy buffer, or null when none is kept.
+void* TakeKeptCopyBuffer();
+// 1 when buffer is kept, 0 when every slot is full and the caller must release it.
+int KeepCopyBuffer(void* buffer);

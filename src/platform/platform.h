@@ -6,6 +6,17 @@
 
 #include <stdint.h>
 
+// ---- Paths ----------------------------------------------------------------
+// How a path's bytes name a file. CheckRevision's hosts pass paths in the
+// ANSI code page of the process, and Windows opens them with the ANSI calls;
+// the service API takes UTF-8, which Windows opens through the wide calls
+// (a UTF-8 path that is not valid UTF-8 names no file there). Linux paths
+// are bytes either way.
+enum PathEncoding : uint32_t {
+    kPathAnsi = 0,
+    kPathUtf8 = 1,
+};
+
 // ---- Pages -------------------------------------------------------------
 // Committed, zero-filled, readable and writable pages; null on failure. Every
 // allocation is released on its own, with the size it was allocated with;
@@ -32,6 +43,28 @@ void* AllocateCodePages(uint32_t size);
 // released data pages that AllocatePages draws on.
 void ReleaseCodePages(void* address, uint32_t size);
 
+// ---- Loaded files and copies ----------------------------------------------
+// Pages that hold loaded files for the code to read in place: as
+// AllocatePages (counted and failed as the same operation) but of any size,
+// and in the 64-bit builds placed below 4 GiB, where the generated code
+// addresses them, whenever a free range there takes them; elsewhere when
+// none does (the code then reads them through copy buffers).
+void* AllocateFilePages(uint64_t size);
+void ReleaseFilePages(void* address, uint64_t size);
+// Makes the pages read-only: nothing writes a loaded file after it was
+// read. Not counted: a refusal leaves them writable, which changes nothing
+// the library does with them.
+void MakePagesReadOnly(void* address, uint64_t size);
+
+// A buffer of kCopyBufferSize bytes below 4 GiB through which the generated
+// code of the 64-bit builds reads memory that lies higher. Buffers given back
+// are kept for the next taker, so once a few exist taking and giving back
+// makes no system call and takes no lock; a fresh one is a counted
+// allocation (not a live page). Null when none can be had.
+constexpr uint32_t kCopyBufferSize = 64 * 1024;
+uint8_t* TakeCopyBuffer();
+void GiveBackCopyBuffer(uint8_t* buffer);
+
 // ---- Version resource -----------------------------------------------------
 // The fixed version information of a file's version resource, as the root
 // block of the resource reports it. length is the length the root block
@@ -44,10 +77,11 @@ struct FixedVersionInfo {
     uint32_t length;
 };
 // 1 when the file has version information with a root block, 0 otherwise.
-int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out);
+int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out, PathEncoding encoding);
 
 // ---- Directory entry ------------------------------------------------------
-// What the directory says of one file: its name without any directory, the
+// What the directory says of one file: its name without any directory (in
+// the path's encoding), the
 // low 32 bits of its size and its last-write time in UTC as calendar fields
 // (timeValid 0 when the time could not be converted; the fields are then 0).
 struct DirectoryEntry {
@@ -56,7 +90,7 @@ struct DirectoryEntry {
     int timeValid;
     uint32_t year, month, day, hour, minute, second;
 };
-int FindDirectoryEntry(const char* path, DirectoryEntry* out);
+int FindDirectoryEntry(const char* path, DirectoryEntry* out, PathEncoding encoding);
 
 // Formats the stamp line: format takes the name and seven unsigned values.
 void FormatStampLine(char* out, const char* format, const char* name, const uint32_t values[7]);
@@ -90,7 +124,7 @@ constexpr uint32_t kFilePieceSize = 1u << 20;
 // not to be opened, not a regular file, empty, or of 4 GiB or more. 0 with
 // *unreadable 1 when it opened but cannot be read (on Windows: no mapping of
 // a non-empty file could be made).
-int OpenFileView(const char* path, FileView* out, int* unreadable);
+int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding encoding);
 // The same for the executable file of the current process, whatever its path
 // is or has become (a long path, or a file deleted or replaced since).
 int OpenHostModuleView(FileView* out, int* unreadable);
@@ -99,6 +133,11 @@ int OpenHostModuleView(FileView* out, int* unreadable);
 // front to back, and nothing past readEnd is read. 0 when they cannot be read whole: the file was cut short or
 // could not be read, or memory or address space ran out.
 int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length);
+// Reads the whole file (view->size bytes) into out, for a set loaded once
+// and kept: 1 only when exactly that many bytes were read and the file ends
+// there. 0 when it was cut short, grew, or could not be read. Counted as one
+// read (kReadFile). Not to be mixed with ReadFilePiece on the same view.
+int ReadWholeFile(FileView* view, uint8_t* out);
 void CloseFileView(FileView* view);
 
 // The path of the executable file of the current process, NUL-terminated, for

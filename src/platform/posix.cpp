@@ -95,6 +95,41 @@ void* AllocateCodePages(uint32_t size) {
     return pages;
 }
 
+// A file's pages lie low where there is room, so that the generated code
+// reads them in place; otherwise anywhere (the 32-bit build cannot map more
+// than its address space: a size beyond it fails).
+void* AllocateFilePages(uint64_t size) {
+    if (InjectFault(kAllocatePages)) return nullptr;
+    if (size == 0 || uint64_t(size_t(size)) != size) return nullptr;
+    void* pages = MapBelow4GiB(size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+    if (pages == MAP_FAILED) {
+        pages = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages == MAP_FAILED) return nullptr;
+    }
+    platformFaults.livePages++;
+    return pages;
+}
+
+void ReleaseFilePages(void* address, uint64_t size) {
+    if (address == nullptr) return;
+    munmap(address, size_t(size));
+    platformFaults.livePages--;
+}
+
+void MakePagesReadOnly(void* address, uint64_t size) { mprotect(address, size_t(size), PROT_READ); }
+
+uint8_t* TakeCopyBuffer() {
+    void* buffer = TakeKeptCopyBuffer();
+    if (buffer != nullptr) return static_cast<uint8_t*>(buffer);
+    if (InjectFault(kAllocatePages)) return nullptr;
+    buffer = MapBelow4GiB(kCopyBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
+    return buffer == MAP_FAILED ? nullptr : static_cast<uint8_t*>(buffer);
+}
+
+void GiveBackCopyBuffer(uint8_t* buffer) {
+    if (buffer != nullptr && !KeepCopyBuffer(buffer)) munmap(buffer, kCopyBufferSize);
+}
+
 void ReleasePages(void* address, uint32_t size) {
     // Callers release the result of a failed allocation too: nothing to do.
     if (address == nullptr) return;
@@ -159,7 +194,7 @@ static int OpenForReading(const char* path, int* fd, struct stat* status) {
 constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 constexpr uint64_t kReadAheadWithoutHint = 64 * 1024;
 
-int OpenFileView(const char* path, FileView* out, int* unreadable) {
+int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding) {
     *out = FileView{};
     *unreadable = 0;
     if (InjectFault(kOpenFile)) return 0;
@@ -187,7 +222,7 @@ int OpenFileView(const char* path, FileView* out, int* unreadable) {
 // long for a buffer nor a file deleted, replaced or planted under its name
 // since can put another file in its place.
 int OpenHostModuleView(FileView* out, int* unreadable) {
-    return OpenFileView("/proc/self/exe", out, unreadable);
+    return OpenFileView("/proc/self/exe", out, unreadable, kPathAnsi);
 }
 
 static_assert(kReadBufferSize == kFilePieceSize, "a read buffer holds one piece");
@@ -260,6 +295,21 @@ int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
     return 1;
 }
 
+// The file's size was taken at the open; a read at that size finding a byte
+// more means that the file grew meanwhile, and a short read that it was cut
+// short: either way what was read is not the file as it is.
+int ReadWholeFile(FileView* view, uint8_t* out) {
+    if (InjectFault(kReadFile)) return 0;
+    int fd = int(view->file);
+    if (!ReadExactly(fd, 0, out, view->size)) return 0;
+    uint8_t beyond;
+    ssize_t more;
+    do {
+        more = pread(fd, &beyond, 1, off_t(view->size));
+    } while (more < 0 && errno == EINTR);
+    return more == 0;
+}
+
 void CloseFileView(FileView* view) {
     ReadAhead* reader = reinterpret_cast<ReadAhead*>(view->mapping);
     if (reader != nullptr) {
@@ -296,7 +346,7 @@ static int ReadVersionFileAt(void* context, uint64_t offset, uint8_t* out, uint3
     return ReadExactly(static_cast<VersionFile*>(context)->fd, offset, out, length);
 }
 
-int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
+int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out, PathEncoding) {
     *out = FixedVersionInfo{};
     VersionFile file = {-1};
     struct stat status;
@@ -321,7 +371,7 @@ int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
 // The name is the path's last component, as the directory lists it; a path
 // that ends in a separator names no entry. A directory's size is 0, as the
 // Windows directory reports it.
-int FindDirectoryEntry(const char* path, DirectoryEntry* out) {
+int FindDirectoryEntry(const char* path, DirectoryEntry* out, PathEncoding) {
     *out = DirectoryEntry{};
     struct stat status;
     if (stat(path, &status) != 0) return 0;

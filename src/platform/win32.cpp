@@ -120,10 +120,10 @@ static int FindFreeRangeBelow4GiB(uint64_t from, uint64_t size, uint64_t* addres
 
 // Committed, zero-filled, read-write pages below 4 GiB.
 // Every step of the loop starts one allocation unit further on, so it ends.
-static void* AllocatePagesBelow4GiB(uint32_t size) {
+static void* AllocatePagesBelow4GiB(uint64_t size) {
     uint64_t at;
     for (uint64_t from = 0; FindFreeRangeBelow4GiB(from, size, &at); from = at + AllocationGranularity()) {
-        void* pages = VirtualAlloc(reinterpret_cast<void*>(at), size, MEM_RESERVE | MEM_COMMIT,
+        void* pages = VirtualAlloc(reinterpret_cast<void*>(at), SIZE_T(size), MEM_RESERVE | MEM_COMMIT,
                                    PAGE_READWRITE);
         if (pages != nullptr) return pages;
     }
@@ -158,21 +158,111 @@ void* AllocateCodePages(uint32_t size) {
     return pages;
 }
 
+// ---- Paths ----------------------------------------------------------------
+// A UTF-8 path in wide characters, for the wide calls: in the record's own
+// buffer when it fits MAX_PATH characters, else in pages of its own.
+struct WidePath {
+    wchar_t* text;
+    uint32_t allocatedBytes;  // 0 when text is `fits`
+    wchar_t fits[MAX_PATH];
+};
+
+// 0 when the path is not valid UTF-8 (it names no file), or, with
+// *noMemory 1, when a long path's pages could not be had.
+static int ToWidePath(const char* path, WidePath* out, int* noMemory) {
+    out->text = nullptr;
+    out->allocatedBytes = 0;
+    *noMemory = 0;
+    int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);  // with the NUL
+    if (length <= 0) return 0;
+    out->text = out->fits;
+    if (length > MAX_PATH) {
+        out->allocatedBytes = uint32_t(length) * sizeof(wchar_t);
+        out->text = static_cast<wchar_t*>(AllocatePages(out->allocatedBytes));
+        if (out->text == nullptr) {
+            out->allocatedBytes = 0;
+            *noMemory = 1;
+            return 0;
+        }
+    }
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, out->text, length) == length;
+}
+
+static void ReleaseWidePath(WidePath* path) {
+    if (path->allocatedBytes != 0) ReleasePages(path->text, path->allocatedBytes);
+}
+
+// ---- Loaded files and copies ----------------------------------------------
+// A file's pages lie low where there is room, so that the generated code
+// reads them in place; otherwise anywhere (the 32-bit build cannot commit
+// more than its address space: a size beyond it fails).
+void* AllocateFilePages(uint64_t size) {
+    if (InjectFault(kAllocatePages)) return nullptr;
+    if (size == 0 || uint64_t(SIZE_T(size)) != size) return nullptr;
+    void* pages = nullptr;
+#if defined(_WIN64)
+    pages = AllocatePagesBelow4GiB(size);
+#endif
+    if (pages == nullptr) pages = VirtualAlloc(nullptr, SIZE_T(size), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (pages != nullptr) platformFaults.livePages++;
+    return pages;
+}
+
+void ReleaseFilePages(void* address, uint64_t) {
+    if (address == nullptr) return;
+    VirtualFree(address, 0, MEM_RELEASE);
+    platformFaults.livePages--;
+}
+
+void MakePagesReadOnly(void* address, uint64_t size) {
+    DWORD previous;
+    VirtualProtect(address, SIZE_T(size), PAGE_READONLY, &previous);
+}
+
+uint8_t* TakeCopyBuffer() {
+    void* buffer = TakeKeptCopyBuffer();
+    if (buffer != nullptr) return static_cast<uint8_t*>(buffer);
+    if (InjectFault(kAllocatePages)) return nullptr;
+#if defined(_WIN64)
+    buffer = AllocatePagesBelow4GiB(kCopyBufferSize);
+#else
+    buffer = VirtualAlloc(nullptr, kCopyBufferSize, MEM_COMMIT, PAGE_READWRITE);
+#endif
+    return static_cast<uint8_t*>(buffer);
+}
+
+void GiveBackCopyBuffer(uint8_t* buffer) {
+    if (buffer != nullptr && !KeepCopyBuffer(buffer)) VirtualFree(buffer, 0, MEM_RELEASE);
+}
+
 // ---- Version resource -----------------------------------------------------
 // Size of the version information (0: none), a buffer of that size, the
 // information read into it, the root block "\" queried in it. The buffer is
 // released on every path, with a null address when its allocation failed.
-int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
-    *out = FixedVersionInfo{};
-    DWORD handle = 0;
-    DWORD size = GetFileVersionInfoSizeA(path, &handle);
+static void CopyFixedVersion(const void* value, UINT length, FixedVersionInfo* out) {
+    out->length = length;
+    if (length >= sizeof(VS_FIXEDFILEINFO)) {
+        const VS_FIXEDFILEINFO* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+        out->productVersionMS = fixed->dwProductVersionMS;
+        out->productVersionLS = fixed->dwProductVersionLS;
+        out->fileVersionMS = fixed->dwFileVersionMS;
+        out->fileVersionLS = fixed->dwFileVersionLS;
+    }
+}
+
 #if defined(_WIN64)
-    // A size of 2 GiB or more comes only from a damaged resource (Wine, for
-    // one, then copies that much past the file and faults), and the 32-bit
-    // build can never allocate it: it is taken as no version information,
-    // so that both builds give 0 for such a file.
-    if (size >= 0x80000000u) size = 0;
+// A size of 2 GiB or more comes only from a damaged resource (Wine, for one,
+// then copies that much past the file and faults), and the 32-bit build can
+// never allocate it: it is taken as no version information, so that both
+// builds give 0 for such a file.
+static DWORD UsableVersionSize(DWORD size) { return size >= 0x80000000u ? 0 : size; }
+#else
+static DWORD UsableVersionSize(DWORD size) { return size; }
 #endif
+
+static int ReadFixedVersionInfoAnsi(const char* path, FixedVersionInfo* out) {
+    DWORD handle = 0;
+    DWORD size = UsableVersionSize(GetFileVersionInfoSizeA(path, &handle));
     void* buffer = AllocatePages(size);
     int found = 0;
     if (buffer != nullptr && GetFileVersionInfoA(path, handle, size, buffer)) {
@@ -180,14 +270,7 @@ int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
         UINT length = 0;
         char root[] = "\\";
         if (VerQueryValueA(buffer, root, &value, &length) && value != nullptr) {
-            out->length = length;
-            if (length >= sizeof(VS_FIXEDFILEINFO)) {
-                const VS_FIXEDFILEINFO* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
-                out->productVersionMS = fixed->dwProductVersionMS;
-                out->productVersionLS = fixed->dwProductVersionLS;
-                out->fileVersionMS = fixed->dwFileVersionMS;
-                out->fileVersionLS = fixed->dwFileVersionLS;
-            }
+            CopyFixedVersion(value, length, out);
             found = 1;
         }
     }
@@ -195,19 +278,41 @@ int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out) {
     return found;
 }
 
+static int ReadFixedVersionInfoWide(const wchar_t* path, FixedVersionInfo* out) {
+    DWORD handle = 0;
+    DWORD size = UsableVersionSize(GetFileVersionInfoSizeW(path, &handle));
+    void* buffer = AllocatePages(size);
+    int found = 0;
+    if (buffer != nullptr && GetFileVersionInfoW(path, handle, size, buffer)) {
+        void* value = nullptr;
+        UINT length = 0;
+        wchar_t root[] = L"\\";
+        if (VerQueryValueW(buffer, root, &value, &length) && value != nullptr) {
+            CopyFixedVersion(value, length, out);
+            found = 1;
+        }
+    }
+    ReleasePages(buffer, size);
+    return found;
+}
+
+int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out, PathEncoding encoding) {
+    *out = FixedVersionInfo{};
+    if (encoding == kPathAnsi) return ReadFixedVersionInfoAnsi(path, out);
+    WidePath wide;
+    int noMemory;
+    int found = ToWidePath(path, &wide, &noMemory) && ReadFixedVersionInfoWide(wide.text, out);
+    ReleaseWidePath(&wide);
+    return found;
+}
+
 // ---- Directory entry ------------------------------------------------------
 
-int FindDirectoryEntry(const char* path, DirectoryEntry* out) {
-    *out = DirectoryEntry{};
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA(path, &entry);
-    if (search == INVALID_HANDLE_VALUE) return 0;
-    lstrcpynA(out->name, entry.cFileName, sizeof out->name);
-    out->sizeLow = entry.nFileSizeLow;
+static void CopyEntryTime(const FILETIME* lastWrite, DirectoryEntry* out) {
     // The time as the directory gives it, in UTC; where it can't be
     // converted, zeros.
     SYSTEMTIME calendar;
-    if (FileTimeToSystemTime(&entry.ftLastWriteTime, &calendar)) {
+    if (FileTimeToSystemTime(lastWrite, &calendar)) {
         out->timeValid = 1;
         out->year = calendar.wYear;
         out->month = calendar.wMonth;
@@ -216,8 +321,42 @@ int FindDirectoryEntry(const char* path, DirectoryEntry* out) {
         out->minute = calendar.wMinute;
         out->second = calendar.wSecond;
     }
+}
+
+static int FindDirectoryEntryAnsi(const char* path, DirectoryEntry* out) {
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA(path, &entry);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    lstrcpynA(out->name, entry.cFileName, sizeof out->name);
+    out->sizeLow = entry.nFileSizeLow;
+    CopyEntryTime(&entry.ftLastWriteTime, out);
     FindClose(search);
     return 1;
+}
+
+// The name comes back in UTF-8 too; one too long for the record's 259 bytes
+// is left empty rather than cut inside a character.
+static int FindDirectoryEntryWide(const wchar_t* path, DirectoryEntry* out) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(path, &entry);
+    if (search == INVALID_HANDLE_VALUE) return 0;
+    if (WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, out->name, sizeof out->name, nullptr, nullptr) == 0) {
+        out->name[0] = 0;
+    }
+    out->sizeLow = entry.nFileSizeLow;
+    CopyEntryTime(&entry.ftLastWriteTime, out);
+    FindClose(search);
+    return 1;
+}
+
+int FindDirectoryEntry(const char* path, DirectoryEntry* out, PathEncoding encoding) {
+    *out = DirectoryEntry{};
+    if (encoding == kPathAnsi) return FindDirectoryEntryAnsi(path, out);
+    WidePath wide;
+    int noMemory;
+    int found = ToWidePath(path, &wide, &noMemory) && FindDirectoryEntryWide(wide.text, out);
+    ReleaseWidePath(&wide);
+    return found;
 }
 
 void FormatStampLine(char* out, const char* format, const char* name, const uint32_t values[7]) {
@@ -256,12 +395,24 @@ static int MapOpenedFile(HANDLE file, FileView* out, int* unreadable) {
     return 1;
 }
 
-int OpenFileView(const char* path, FileView* out, int* unreadable) {
+// A UTF-8 path whose wide form could not be had for lack of memory is
+// unreadable, never skipped: a skipped file would give a wrong checksum.
+int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding encoding) {
     *out = FileView{};
     *unreadable = 0;
     if (InjectFault(kOpenFile)) return 0;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (encoding == kPathAnsi) {
+        file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    } else {
+        WidePath wide;
+        if (ToWidePath(path, &wide, unreadable)) {
+            file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        }
+        ReleaseWidePath(&wide);
+    }
     if (file == INVALID_HANDLE_VALUE) return 0;
     return MapOpenedFile(file, out, unreadable);
 }
@@ -341,6 +492,31 @@ int ReadFilePiece(FileView* view, uint64_t offset, uint32_t length) {
     }
     view->data = view->window + (offset - view->windowOffset);
     return 1;
+}
+
+// Read with ReadFile, not through the mapping: the file's size was taken at
+// the open, and a read at that size that finds a byte more means the file
+// grew meanwhile, a short read that it was cut short; either way what was
+// read is not the file as it is. Reads of kViewSpan at most, as the 32-bit
+// build maps.
+int ReadWholeFile(FileView* view, uint8_t* out) {
+    if (InjectFault(kReadFile)) return 0;
+    HANDLE file = reinterpret_cast<HANDLE>(view->file);
+    uint64_t done = 0;
+    for (;;) {
+        uint64_t left = view->size - done;
+        DWORD want = left == 0 ? 1 : DWORD(left < kViewSpan ? left : kViewSpan);
+        uint8_t beyond;
+        OVERLAPPED at = {};
+        at.Offset = DWORD(done);
+        at.OffsetHigh = DWORD(done >> 32);
+        DWORD got = 0;
+        BOOL read = ReadFile(file, left == 0 ? &beyond : out + done, want, &got, &at);
+        // At the end a read gives no byte (or fails with ERROR_HANDLE_EOF).
+        if (left == 0) return (read && got == 0) || (!read && GetLastError() == ERROR_HANDLE_EOF);
+        if (!read || got == 0) return 0;
+        done += got;
+    }
 }
 
 void CloseFileView(FileView* view) {

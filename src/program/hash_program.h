@@ -85,3 +85,8 @@ int RunHashProgram(HashProgram* program, RunParams* params);
 // lies, with S counted from it, so on hosts without generated code the data
 // may be anywhere. Otherwise as RunHashProgram.
 int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data);
+// 1 when RunHashProgramOver can run program over the size bytes at data
+// where they lie: the portable engine reads any address, and so does the
+// generated code of the 32-bit builds; that of the 64-bit builds reads only
+// what ends at or below 4 GiB.
+int ReadsInPlace(const HashProgram* program, const uint8_t* data, uint64_t size);

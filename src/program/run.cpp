@@ -193,3 +193,9 @@ int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* d
     params->varC = relative.varC;
     return 1;
 }
+
+int ReadsInPlace(const HashProgram* program, const uint8_t* data, uint64_t size) {
+    if (program->portableStep != nullptr || !kWideAddresses) return 1;
+    uint64_t start = uint64_t(reinterpret_cast<uintptr_t>(data));
+    return start <= (uint64_t(1) << 32) && size <= (uint64_t(1) << 32) - start;
+}

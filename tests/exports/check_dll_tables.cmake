@@ -30,8 +30,9 @@ string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([ \t]+\\[ *[0-9]+\\] [^\
 string(REGEX REPLACE "[ \t]+\\[ *[0-9]+\\] ([^\n]+)\n" "\\1;" names "${CMAKE_MATCH_1}")
 list(REMOVE_ITEM names "")
 
-set(expected CheckRevision revcheck_compile revcheck_free revcheck_measure revcheck_status_name
-    revcheck_version_stamp)
+set(expected CheckRevision revcheck_compile revcheck_files_free revcheck_files_load revcheck_free
+    revcheck_measure revcheck_measure_files revcheck_measure_memory revcheck_status_name
+    revcheck_version_number revcheck_version_stamp)
 list(LENGTH expected expected_count)
 list(LENGTH addresses address_count)
 if(NOT address_count EQUAL expected_count)

@@ -56,6 +56,13 @@ TEST(SharedLibrary, HostLoadsAndCallsCheckRevision) {
     UnloadSharedLibrary(library);
 }
 
+// The export name as a pointer of the declared function's type (its
+// convention included).
+template <typename Function>
+Function FindNamed(void* library, const char* name) {
+    return reinterpret_cast<Function>(FindExport(library, name));
+}
+
 // The service API through the loaded library, in the platform's C
 // convention, as an FFI layer calls it: the sample's checksum.
 TEST(SharedLibrary, HostCallsTheServiceApiByName) {
@@ -64,18 +71,19 @@ TEST(SharedLibrary, HostCallsTheServiceApiByName) {
     void* library = nullptr;
     ASSERT_EQ(LoadSharedLibrary(SharedLibraryPath(), &library), 1);
 
-    using Compile = int(REVCHECK_CDECL*)(const char*, revcheck_formula**, revcheck_error*);
-    using Measure = int(REVCHECK_CDECL*)(const revcheck_formula*, const char*, const char*, const char*,
-                                         revcheck_result*);
-    using Free = void(REVCHECK_CDECL*)(revcheck_formula*);
-    using VersionStamp = int(REVCHECK_CDECL*)(const char*, uint32_t*, char*, size_t);
-    using StatusName = const char*(REVCHECK_CDECL*)(int);
-    auto compile = reinterpret_cast<Compile>(FindExport(library, "revcheck_compile"));
-    auto measure = reinterpret_cast<Measure>(FindExport(library, "revcheck_measure"));
-    auto release = reinterpret_cast<Free>(FindExport(library, "revcheck_free"));
-    auto versionStamp = reinterpret_cast<VersionStamp>(FindExport(library, "revcheck_version_stamp"));
-    auto statusName = reinterpret_cast<StatusName>(FindExport(library, "revcheck_status_name"));
-    ASSERT_TRUE(compile && measure && release && versionStamp && statusName);
+    auto compile = FindNamed<decltype(&revcheck_compile)>(library, "revcheck_compile");
+    auto measure = FindNamed<decltype(&revcheck_measure)>(library, "revcheck_measure");
+    auto release = FindNamed<decltype(&revcheck_free)>(library, "revcheck_free");
+    auto versionStamp = FindNamed<decltype(&revcheck_version_stamp)>(library, "revcheck_version_stamp");
+    auto statusName = FindNamed<decltype(&revcheck_status_name)>(library, "revcheck_status_name");
+    auto load = FindNamed<decltype(&revcheck_files_load)>(library, "revcheck_files_load");
+    auto freeFiles = FindNamed<decltype(&revcheck_files_free)>(library, "revcheck_files_free");
+    auto measureFiles = FindNamed<decltype(&revcheck_measure_files)>(library, "revcheck_measure_files");
+    auto measureMemory = FindNamed<decltype(&revcheck_measure_memory)>(library, "revcheck_measure_memory");
+    auto versionNumber = FindNamed<decltype(&revcheck_version_number)>(library, "revcheck_version_number");
+    ASSERT_TRUE(compile && measure && release && versionStamp && statusName && load && freeFiles && measureFiles &&
+                measureMemory && versionNumber);
+    EXPECT_EQ(versionNumber(), unsigned(REVCHECK_VERSION_NUMBER));
 
     revcheck_formula* formula = nullptr;
     revcheck_error error;
@@ -84,6 +92,17 @@ TEST(SharedLibrary, HostCallsTheServiceApiByName) {
     ASSERT_EQ(measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
     EXPECT_EQ(result.checksum, 0x44202C3Eu);
     EXPECT_EQ(result.measured, 7u);
+    revcheck_files* files = nullptr;
+    ASSERT_EQ(load(refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &files, &error), 1);
+    revcheck_result fromFiles;
+    ASSERT_EQ(measureFiles(formula, files, &fromFiles), 1);
+    EXPECT_EQ(fromFiles.checksum, 0x44202C3Eu);
+    freeFiles(files);
+    const revcheck_span none[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
+    revcheck_result fromMemory;
+    ASSERT_EQ(measureMemory(formula, none, &fromMemory), 1);
+    EXPECT_EQ(fromMemory.checksum, 3u);  // the seeds pass through: C=3
+    EXPECT_EQ(fromMemory.measured, 0u);
     release(formula);
 
     EXPECT_EQ(compile("4 A=A*S", &formula, &error), 0);

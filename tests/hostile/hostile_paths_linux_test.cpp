@@ -1,6 +1,7 @@
 // Hostile files that only Linux can make: FIFOs (which must not block the
 // call), devices, /proc files, unreadable files, symbolic links, sparse files
-// of 4 GiB or more, and a file cut short during the call.
+// of 4 GiB or more, and a file cut short during the call or changed while it
+// is loaded.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include <future>
 #include <string>
 
+#include "platform/faults.h"
+#include "revcheck.h"
 #include "support/revision_check.h"
 #include "support/test_paths.h"
 
@@ -204,6 +207,67 @@ TEST(HostilePathsLinux, SparseFileCutShortDuringTheCall) {
         EXPECT_EQ(call.version, kReferenceVersion);
     }
     printf("%d of 24 calls found file2 cut while it was read\n", unreadable);
+    unlink(path.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// revcheck_files_load while another thread cuts file2 (a sparse 64 MiB) to
+// 16 MiB, or grows it from 16 MiB to 64 MiB, at a moment from before the
+// load to after it. A
+// load gives a set of one whole state of the file, or fails with
+// file-unreadable and leaves nothing allocated: never a set of part of it.
+TEST(HostilePathsLinux, SparseFileCutShortOrGrownWhileLoaded) {
+    const uint64_t kFull = 64u << 20, kCut = 16u << 20;
+    std::string path = TestScratchDirectory("changed-during-load") + "/file2.bin";
+    const Paths p = Reference();
+    auto sizeTo = [&path](uint64_t size) {
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+        int sized = fd >= 0 && ftruncate(fd, off_t(size)) == 0;
+        if (fd >= 0) close(fd);
+        return sized;
+    };
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(kFormula, &formula, nullptr), 1);
+    uint32_t checksumOf[2];
+    const uint64_t sizes[2] = {kCut, kFull};
+    for (int s = 0; s < 2; s++) {
+        ASSERT_TRUE(sizeTo(0) && sizeTo(sizes[s]));
+        revcheck_result result;
+        ASSERT_EQ(revcheck_measure(formula, p.host.c_str(), path.c_str(), p.file3.c_str(), &result), 1);
+        checksumOf[s] = result.checksum;
+    }
+    ASSERT_NE(checksumOf[0], checksumOf[1]);
+
+    int unreadable[2] = {0, 0};
+    for (int round = 0; round < 24; round++) {
+        const int grow = round % 2;
+        ASSERT_TRUE(sizeTo(0) && sizeTo(grow ? kCut : kFull));
+        const int32_t pages = platformFaults.livePages;
+        auto changer = std::async(std::launch::async, [&sizeTo, round, grow, kCut, kFull] {
+            usleep(useconds_t(round / 2 * 5000));
+            return sizeTo(grow ? kFull : kCut);
+        });
+        revcheck_files* set = nullptr;
+        revcheck_error error = {};
+        int loaded = revcheck_files_load(p.host.c_str(), path.c_str(), p.file3.c_str(), &set, &error);
+        EXPECT_TRUE(changer.get());
+        if (loaded) {
+            revcheck_result result;
+            ASSERT_EQ(revcheck_measure_files(formula, set, &result), 1);
+            EXPECT_TRUE(result.checksum == checksumOf[0] || result.checksum == checksumOf[1]) << "round " << round;
+            revcheck_files_free(set);
+        } else {
+            unreadable[grow]++;
+            EXPECT_EQ(set, nullptr);
+            EXPECT_EQ(error.status, REVCHECK_FILE_UNREADABLE) << "round " << round << ": " << error.message;
+        }
+        EXPECT_EQ(platformFaults.livePages, pages) << "round " << round;
+    }
+    printf("%d of 12 loads found file2 cut and %d of 12 grown while it was read\n", unreadable[0], unreadable[1]);
+    revcheck_free(formula);
     unlink(path.c_str());
 }
 

@@ -134,7 +134,7 @@ TEST(HostilePe, SparseVersionFileClaimingGigabytesCopiesOnlyTheRootBlock) {
             getrlimit(RLIMIT_AS, &limit);
             limit.rlim_cur = rlim_t(AddressSpaceInUse() + (8u << 20));
             if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
-            _exit(ReadVersionNumber(path.c_str()) == 0x02000B2Cu ? 0 : 1);
+            _exit(ReadVersionNumber(path.c_str(), kPathAnsi) == 0x02000B2Cu ? 0 : 1);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -1,7 +1,8 @@
 # The manual pages render without a warning of the formatter.
 find_program(REVCHECK_MAN man)
 if(REVCHECK_MAN AND NOT WIN32)
+  file(GLOB revcheck_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.[13])
   add_test(NAME man_pages COMMAND ${CMAKE_COMMAND} -DMAN=${REVCHECK_MAN}
-    "-DPAGES=${PROJECT_SOURCE_DIR}/docs/man/revcheck.1;${PROJECT_SOURCE_DIR}/docs/man/revcheck.3"
+    "-DPAGES=${revcheck_man_pages}"
     -P ${CMAKE_CURRENT_LIST_DIR}/check_man.cmake)
 endif()

@@ -41,7 +41,7 @@ TEST(DirectoryEntry, NameSizeAndUtcTime) {
     };
     for (const Case& c : cases) {
         DirectoryEntry entry;
-        ASSERT_EQ(1, FindDirectoryEntry(c.path.c_str(), &entry)) << c.path;
+        ASSERT_EQ(1, FindDirectoryEntry(c.path.c_str(), &entry, kPathAnsi)) << c.path;
         EXPECT_EQ(c.expected, DescribeEntry(entry));
     }
 }
@@ -49,9 +49,9 @@ TEST(DirectoryEntry, NameSizeAndUtcTime) {
 TEST(DirectoryEntry, MissingFileGivesNothing) {
     std::string dir = TestScratchDirectory("directory-missing");
     DirectoryEntry entry;
-    EXPECT_EQ(0, FindDirectoryEntry((dir + "/missing.dll").c_str(), &entry));
-    EXPECT_EQ(0, FindDirectoryEntry((dir + "/no/such/dir/one.dll").c_str(), &entry));
-    EXPECT_EQ(0, FindDirectoryEntry("", &entry));
+    EXPECT_EQ(0, FindDirectoryEntry((dir + "/missing.dll").c_str(), &entry, kPathAnsi));
+    EXPECT_EQ(0, FindDirectoryEntry((dir + "/no/such/dir/one.dll").c_str(), &entry, kPathAnsi));
+    EXPECT_EQ(0, FindDirectoryEntry("", &entry, kPathAnsi));
 }
 
 // A directory is listed like a file, with size 0; a path that ends in a
@@ -60,11 +60,11 @@ TEST(DirectoryEntry, DirectoriesAndTrailingSeparators) {
     std::string dir = TestScratchDirectory("directory-self");
     ASSERT_TRUE(WriteBytesToFile(dir + "/inner.bin", std::vector<uint8_t>(10, 0)));
     DirectoryEntry entry;
-    ASSERT_EQ(1, FindDirectoryEntry(dir.c_str(), &entry));
+    ASSERT_EQ(1, FindDirectoryEntry(dir.c_str(), &entry, kPathAnsi));
     EXPECT_EQ(dir.substr(dir.rfind('/') + 1), entry.name);
     EXPECT_EQ(0u, entry.sizeLow);
     EXPECT_EQ(1, entry.timeValid);
-    EXPECT_EQ(0, FindDirectoryEntry((dir + "/").c_str(), &entry));
+    EXPECT_EQ(0, FindDirectoryEntry((dir + "/").c_str(), &entry, kPathAnsi));
 }
 
 // The stamp line's format with the longest values it can hold: 60

@@ -22,10 +22,10 @@ TEST(FileViewLinux, FifoIsRefusedWithoutBlocking) {
     ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
     FileView view;
     int unreadable = 1;
-    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable));
+    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
     EXPECT_EQ(0, unreadable);
     FixedVersionInfo info;
-    EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info));
+    EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info, kPathAnsi));
     EXPECT_EQ(0, platformFaults.liveViews);
     EXPECT_EQ(0, platformFaults.livePages);
 }
@@ -36,7 +36,7 @@ int RefusedWithoutPrivileges(const std::string& path) {
     if (geteuid() != 0) {
         FileView view;
         int unreadable = 0;
-        return OpenFileView(path.c_str(), &view, &unreadable) == 0 && !unreadable && platformFaults.liveViews == 0;
+        return OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi) == 0 && !unreadable && platformFaults.liveViews == 0;
     }
     pid_t child = fork();
     if (child < 0) return 0;
@@ -44,7 +44,7 @@ int RefusedWithoutPrivileges(const std::string& path) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
         FileView view;
         int unreadable = 0;
-        _exit(OpenFileView(path.c_str(), &view, &unreadable) == 0 && !unreadable && platformFaults.liveViews == 0
+        _exit(OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi) == 0 && !unreadable && platformFaults.liveViews == 0
                   ? 0
                   : 1);
     }
@@ -59,7 +59,7 @@ TEST(FileViewLinux, UnreadableFileIsRefused) {
     ASSERT_EQ(0, chmod(path.c_str(), 0));
     EXPECT_TRUE(RefusedWithoutPrivileges(path));
     DirectoryEntry entry;
-    EXPECT_EQ(1, FindDirectoryEntry(path.c_str(), &entry));  // the directory still lists it
+    EXPECT_EQ(1, FindDirectoryEntry(path.c_str(), &entry, kPathAnsi));  // the directory still lists it
     EXPECT_EQ(2048u, entry.sizeLow);
     // The same check on a readable file maps it: the refusal above is the
     // permission's doing.
@@ -71,11 +71,11 @@ TEST(FileViewLinux, FileLargerThan4GiB) {
     std::string path = TestScratchDirectory("file-view-sparse") + "/large.bin";
     if (!WriteSparseFile(path, 0x100000000LL + 1500, {})) GTEST_SKIP() << "this file system holds no file of 4 GiB";
     DirectoryEntry entry;
-    ASSERT_EQ(1, FindDirectoryEntry(path.c_str(), &entry));
+    ASSERT_EQ(1, FindDirectoryEntry(path.c_str(), &entry, kPathAnsi));
     EXPECT_EQ(1500u, entry.sizeLow);
     FileView view;
     int unreadable = 1;
-    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable));
+    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
     EXPECT_EQ(0, unreadable);
     EXPECT_EQ(0, platformFaults.liveViews);
     unlink(path.c_str());
@@ -91,7 +91,7 @@ TEST(FileViewLinux, FileOf3GiBIsReadInPieces) {
     }
     FileView view;
     int unreadable = 0;
-    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable));
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
     EXPECT_EQ(size, view.size);
     ASSERT_EQ(1, ReadFilePiece(&view, size - 4096, 4096));
     EXPECT_EQ(0, view.data[0]);
@@ -107,7 +107,7 @@ TEST(FileViewLinux, FileCutShortFailsTheRead) {
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(3 * 4096, 9)));
     FileView view;
     int unreadable = 0;
-    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable));
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
     ASSERT_EQ(0, truncate(path.c_str(), 4096));
     EXPECT_EQ(1, ReadFilePiece(&view, 0, 4096));
     EXPECT_EQ(0, ReadFilePiece(&view, 4096, 8192));

@@ -24,7 +24,7 @@ TEST(FileView, ReadsTheFile) {
     ASSERT_TRUE(WriteReferenceFiles(dir, &paths));
     FileView view;
     int unreadable = 1;
-    ASSERT_EQ(1, OpenFileView(paths.file3.c_str(), &view, &unreadable));
+    ASSERT_EQ(1, OpenFileView(paths.file3.c_str(), &view, &unreadable, kPathAnsi));
     EXPECT_EQ(0, unreadable);
     EXPECT_EQ(1, platformFaults.liveViews);
     EXPECT_EQ(3000u, view.size);
@@ -38,7 +38,7 @@ TEST(FileView, ReadsTheFile) {
     EXPECT_EQ(0, platformFaults.liveViews);
 
     // The host stand-in holds the words 0..511: word 300 at byte 1200.
-    ASSERT_EQ(1, OpenFileView(paths.host.c_str(), &view, &unreadable));
+    ASSERT_EQ(1, OpenFileView(paths.host.c_str(), &view, &unreadable, kPathAnsi));
     EXPECT_EQ(2048u, view.size);
     ASSERT_EQ(1, ReadFilePiece(&view, 1024, 1024));
     EXPECT_EQ(300u, WordAt(view.data + 4 * 300 - 1024));
@@ -59,7 +59,7 @@ TEST(FileView, PiecesFrontToBack) {
     ASSERT_TRUE(WriteBytesToFile(path, bytes));
     FileView view;
     int unreadable = 0;
-    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable));
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
     for (uint64_t offset = 0; offset < bytes.size(); offset += kFilePieceSize) {
         uint64_t left = bytes.size() - offset;
         uint32_t length = left < kFilePieceSize ? uint32_t(left) : kFilePieceSize;
@@ -79,7 +79,7 @@ TEST(FileView, FilesThatAreSkipped) {
     for (const std::string& path : paths) {
         FileView view;
         int unreadable = 1;
-        EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable)) << "'" << path << "'";
+        EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi)) << "'" << path << "'";
         EXPECT_EQ(0, unreadable) << path;
         EXPECT_EQ(0, platformFaults.liveViews) << path;
     }
@@ -99,7 +99,7 @@ TEST(FileView, InjectedFaultsFailAndLeaveNothing) {
             for (int round = 0; round < 2; round++) {
                 FileView view;
                 int unreadable = 0;
-                if (!OpenFileView(path.c_str(), &view, &unreadable)) continue;
+                if (!OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi)) continue;
                 read[round] = ReadFilePiece(&view, 0, 1024) && view.data[1023] == 0x5A;
                 CloseFileView(&view);
             }
@@ -119,8 +119,8 @@ TEST(FileView, OpenFailureIsNotARead) {
     ResetFaults();
     FileView view;
     int unreadable = 0;
-    EXPECT_EQ(0, OpenFileView((dir + "/missing.bin").c_str(), &view, &unreadable));
-    EXPECT_EQ(0, OpenFileView(dir.c_str(), &view, &unreadable));
+    EXPECT_EQ(0, OpenFileView((dir + "/missing.bin").c_str(), &view, &unreadable, kPathAnsi));
+    EXPECT_EQ(0, OpenFileView(dir.c_str(), &view, &unreadable, kPathAnsi));
     EXPECT_EQ(2u, platformFaults.calls[kOpenFile]);
     EXPECT_EQ(0u, platformFaults.calls[kReadFile]);
     ResetFaults();
@@ -136,7 +136,7 @@ TEST(HostModule, ViewOfThisTestProgram) {
     int unreadable = 0;
     ASSERT_EQ(1, OpenHostModuleView(&view, &unreadable));
     FileView byPath;
-    ASSERT_EQ(1, OpenFileView(path, &byPath, &unreadable));
+    ASSERT_EQ(1, OpenFileView(path, &byPath, &unreadable, kPathAnsi));
     EXPECT_EQ(view.size, byPath.size);
     // An executable starts with its format's magic: "MZ" or "\x7F" "ELF".
     ASSERT_EQ(1, ReadFilePiece(&view, 0, 2));

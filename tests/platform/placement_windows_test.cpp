@@ -67,7 +67,7 @@ TEST(PlacementWindows, CodePagesAndViewsLieBelow4GiB) {
     ASSERT_TRUE(WriteBytesToFile(path, bytes));
     FileView view;
     int unreadable = 0;
-    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable), 1);
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi), 1);
     ASSERT_EQ(ReadFilePiece(&view, 0, 300001), 1);
     EXPECT_TRUE(EndsBelow4GiB(view.data, 300001));
     EXPECT_EQ(view.size, 300001u);
@@ -98,7 +98,7 @@ TEST(PlacementWindows, TakenRangesArePassedOverAndKept) {
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(8192, 3)));
     FileView view;
     int unreadable = 0;
-    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable), 1);
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi), 1);
     ASSERT_EQ(ReadFilePiece(&view, 0, 8192), 1);
     EXPECT_TRUE(EndsBelow4GiB(view.data, 8192));
     EXPECT_TRUE(AddressOf(view.data) + 8192 <= first || AddressOf(view.data) >= first + kGranularity);
@@ -213,7 +213,7 @@ TEST(PlacementWindows, FullLowRangeFailsAndReplacesNothing) {
         if (pages != nullptr) ReleaseCodePages(pages, 11 * 4096);
         FileView view;
         int unreadable = 0;
-        if (OpenFileView(path.c_str(), &view, &unreadable)) {
+        if (OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi)) {
             viewMapped = ReadFilePiece(&view, 0, 8192);
             CloseFileView(&view);
         }

@@ -25,7 +25,7 @@ TEST(VersionResource, TheFileReadAsTheTableSays) {
         std::string path = dir + "/variant.dll";
         ASSERT_TRUE(WriteBytesToFile(path, MakeVariant(variant)));
         FixedVersionInfo info;
-        int found = ReadFixedVersionInfo(path.c_str(), &info);
+        int found = ReadFixedVersionInfo(path.c_str(), &info, kPathAnsi);
         ExpectVersion(variant, found, info);
         EXPECT_EQ(0, platformFaults.livePages) << variant.name;
     }
@@ -52,7 +52,7 @@ TEST(VersionResource, FilesWithoutVersionInformation) {
     for (const std::string& path : paths) {
         FixedVersionInfo info;
         info.length = 77;
-        EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info)) << path;
+        EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info, kPathAnsi)) << path;
         EXPECT_EQ(0u, info.length) << path;
         EXPECT_EQ(0, platformFaults.livePages) << path;
     }
@@ -67,11 +67,11 @@ TEST(VersionResource, FailedBufferAllocationGivesNone) {
     ResetFaults();
     platformFaults.failAt[kAllocatePages] = 1;
     FixedVersionInfo info;
-    EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info));
+    EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info, kPathAnsi));
     EXPECT_EQ(1u, platformFaults.failures);
     EXPECT_EQ(0, platformFaults.livePages);
     ResetFaults();
-    EXPECT_EQ(1, ReadFixedVersionInfo(path.c_str(), &info));
+    EXPECT_EQ(1, ReadFixedVersionInfo(path.c_str(), &info, kPathAnsi));
     EXPECT_EQ(1u, platformFaults.calls[kAllocatePages]);
     EXPECT_EQ(0u, platformFaults.calls[kOpenFile]);
     EXPECT_EQ(0x000B012Cu, info.productVersionLS);

@@ -16,14 +16,24 @@ namespace {
 const char kFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
 constexpr uint32_t kSampleChecksum = 0x44202C3E;
 
+struct LiveCounts {
+    int32_t pages, views;
+};
+
+// The live counts before a call, and a plan that fails its k-th call of
+// operation.
+LiveCounts PlanFault(PlatformOperation operation, uint32_t k) {
+    LiveCounts live = {platformFaults.livePages, platformFaults.liveViews};
+    ResetFaults();
+    platformFaults.failAt[operation] = k;
+    return live;
+}
+
 // Compiles and measures once with the k-th call of operation failing; 0 once
 // k is past the last call (nothing failed).
 int RunWithFault(PlatformOperation operation, uint32_t k) {
     const ReferencePaths& refs = References().paths;
-    const int32_t pages = platformFaults.livePages;
-    const int32_t views = platformFaults.liveViews;
-    ResetFaults();
-    platformFaults.failAt[operation] = k;
+    const LiveCounts live = PlanFault(operation, k);
 
     revcheck_formula* formula = nullptr;
     revcheck_error error = {};
@@ -52,8 +62,8 @@ int RunWithFault(PlatformOperation operation, uint32_t k) {
         EXPECT_EQ(result.checksum, 0u) << "fault " << k;
         EXPECT_NE(result.status, REVCHECK_OK) << "fault " << k;
     }
-    EXPECT_EQ(platformFaults.livePages, pages) << "fault " << k;
-    EXPECT_EQ(platformFaults.liveViews, views) << "fault " << k;
+    EXPECT_EQ(platformFaults.livePages, live.pages) << "fault " << k;
+    EXPECT_EQ(platformFaults.liveViews, live.views) << "fault " << k;
     return failures != 0;
 }
 
@@ -85,6 +95,52 @@ TEST(ServiceFaults, MeasuringNeedsNoAllocationOrProtectionChange) {
     EXPECT_EQ(result.checksum, kSampleChecksum);
     EXPECT_EQ(platformFaults.calls[kProtectPages].load(), 0u);
     ResetFaults();
+    revcheck_free(formula);
+}
+
+// revcheck_files_load with the k-th open, read or allocation failing: a
+// file that could not be opened is skipped (as revcheck_measure skips it), a
+// failed read is file-unreadable, a failed allocation no-memory; a failed
+// load leaves nothing allocated and no file open, and a set that loaded
+// measures what its files hold.
+int LoadWithFault(PlatformOperation operation, uint32_t k, const revcheck_formula* formula) {
+    const ReferencePaths& refs = References().paths;
+    const LiveCounts live = PlanFault(operation, k);
+    revcheck_files* set = nullptr;
+    revcheck_error error = {};
+    int loaded = revcheck_files_load(refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &set, &error);
+    const uint32_t failures = platformFaults.failures;
+    ResetFaults();
+    EXPECT_EQ(platformFaults.liveViews, live.views) << "fault " << k;
+    if (loaded) {
+        revcheck_result result = {};
+        EXPECT_EQ(revcheck_measure_files(formula, set, &result), 1);
+        EXPECT_EQ(result.measured, failures != 0 ? 7u & ~(1u << (k - 1)) : 7u) << "fault " << k;
+        if (result.measured == 7u) {
+            EXPECT_EQ(result.checksum, kSampleChecksum);
+        }
+        revcheck_files_free(set);
+    } else {
+        EXPECT_EQ(set, nullptr);
+        EXPECT_EQ(error.status, operation == kAllocatePages ? REVCHECK_NO_MEMORY : REVCHECK_FILE_UNREADABLE)
+            << "fault " << k << ": " << error.message;
+    }
+    EXPECT_EQ(loaded, operation == kOpenFile || failures == 0) << "fault " << k;
+    EXPECT_EQ(platformFaults.livePages, live.pages) << "fault " << k;
+    return failures != 0;
+}
+
+TEST(ServiceFaults, EveryFailedOperationOfALoadGivesACleanStatusAndLeavesNothing) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(kFormula, &formula, nullptr), 1);
+    const PlatformOperation operations[] = {kAllocatePages, kOpenFile, kReadFile};
+    for (PlatformOperation operation : operations) {
+        uint32_t k = 1;
+        while (LoadWithFault(operation, k, formula) && k < 100) k++;
+        EXPECT_GT(k, 1u) << "operation " << operation << " was never called";
+        EXPECT_LT(k, 100u);
+    }
     revcheck_free(formula);
 }
 

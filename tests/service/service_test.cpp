@@ -3,6 +3,7 @@
 // each refusal; null arguments; and the version and stamp.
 #include <gtest/gtest.h>
 
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -13,8 +14,10 @@
 #include "entry/service_formula.h"
 #include "platform/faults.h"
 #include "revcheck.h"
+#include "service/struct_layout.h"
 #include "support/formula_generator.h"
 #include "support/own_executable.h"
+#include "support/random_files.h"
 #include "support/revision_check.h"
 #include "support/test_paths.h"
 
@@ -22,29 +25,11 @@ namespace {
 
 const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
 
-// Files of random bytes and sizes: under one block, whole blocks, a block and
-// a part, and one that does not exist.
-std::vector<std::string> WriteRandomFiles(TestRandom* random) {
-    const std::string dir = TestScratchDirectory("service-random");
-    const uint32_t sizes[] = {0, 700, 1024, 2500, 8192};
-    std::vector<std::string> paths;
-    for (uint32_t i = 0; i < sizeof sizes / sizeof sizes[0]; i++) {
-        std::string path = dir + "/random" + std::to_string(i) + ".bin";
-        FILE* file = fopen(path.c_str(), "wb");
-        EXPECT_NE(file, nullptr);
-        for (uint32_t b = 0; b < sizes[i]; b++) fputc(int(NextRandom(random) & 0xFF), file);
-        fclose(file);
-        paths.push_back(path);
-    }
-    paths.push_back(dir + "/missing.bin");
-    return paths;
-}
-
 TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
     TestRandom random = {0x5EC71CE};
-    std::vector<std::string> files = WriteRandomFiles(&random);
+    std::vector<std::string> files = WriteRandomFiles(&random, "service-random");
     files.push_back(refs.host);
     files.push_back(refs.file3);
     GeneratorOptions options = {1, 1, 6};
@@ -296,6 +281,17 @@ TEST(ServiceApi, StatusNamesAreStable) {
     for (int status = 0; status < 7; status++) EXPECT_STREQ(revcheck_status_name(status), names[status]);
     EXPECT_STREQ(revcheck_status_name(7), "unknown");
     EXPECT_STREQ(revcheck_status_name(-1), "unknown");
+}
+
+// The public structs as C++ lays them out, against what the C compiler made
+// of them (struct_layout_test.c pins those numbers on every build).
+TEST(ServiceApi, StructsHaveTheLayoutOfTheCHeader) {
+    const size_t inCpp[STRUCT_LAYOUT_COUNT] = {STRUCT_LAYOUT_ENTRIES};
+    size_t inC[STRUCT_LAYOUT_COUNT];
+    StructLayoutInC(inC);
+    for (size_t i = 0; i < STRUCT_LAYOUT_COUNT; i++) EXPECT_EQ(inCpp[i], inC[i]) << "entry " << i;
+    EXPECT_EQ(inC[0], 192u);
+    EXPECT_EQ(inC[4], 64u);
 }
 
 }  // namespace

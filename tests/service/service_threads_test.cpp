@@ -1,6 +1,6 @@
 // Many threads at once: some measure with one shared formula while others
-// compile, measure with and free formulas of their own; every result is the
-// result of the same call made alone.
+// compile, measure with and free formulas of their own, or many measure one
+// loaded set; every result is the result of the same call made alone.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +10,8 @@
 
 #include "platform/faults.h"
 #include "revcheck.h"
+#include "support/low_memory.h"
+#include "support/random_files.h"
 #include "support/reference_files.h"
 #include "support/test_paths.h"
 
@@ -88,6 +90,53 @@ TEST(ServiceThreads, SharedAndPrivateFormulasGiveTheResultsOfCallsAlone) {
     EXPECT_EQ(calls.load(), 8u * 150 + 8u * 60);
     // Every private formula was given back.
     EXPECT_EQ(platformFaults.livePages.load(), pagesBefore);
+    revcheck_free(shared);
+}
+
+// Eight threads measure one loaded set with one formula, and eight more the
+// same bytes as caller memory (half of them below 4 GiB, read in place, half
+// on the heap, read through copy buffers in the 64-bit builds): every result
+// is the one the call alone gives.
+TEST(ServiceThreads, OneSetAndOneFormulaFromManyThreadsGiveTheResultOfTheCallAlone) {
+    ReferencePaths refs;
+    ASSERT_EQ(WriteReferenceFiles(TestScratchDirectory("loaded-threads"), &refs), 1);
+    const Expected alone = MeasureAlone(kFormulas[0], refs);
+    revcheck_formula* shared = nullptr;
+    ASSERT_EQ(revcheck_compile(kFormulas[0], &shared, nullptr), 1);
+    revcheck_files* set = nullptr;
+    ASSERT_EQ(revcheck_files_load(refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &set, nullptr), 1);
+
+    std::vector<std::vector<unsigned char>> heap(3);
+    std::vector<LowVector<unsigned char>> low(3);
+    revcheck_span heapSpans[3], lowSpans[3];
+    const std::string* paths[3] = {&refs.host, &refs.file2, &refs.file3};
+    for (uint32_t i = 0; i < 3; i++) {
+        int present = 0;
+        heap[i] = ReadTestFile(*paths[i], &present);
+        ASSERT_TRUE(present);
+        low[i].assign(heap[i].begin(), heap[i].end());
+        heapSpans[i] = revcheck_span{heap[i].data(), heap[i].size()};
+        lowSpans[i] = revcheck_span{low[i].data(), low[i].size()};
+    }
+
+    std::atomic<uint32_t> wrong{0};
+    auto same = [&alone](int ok, const revcheck_result& r) {
+        return ok && r.checksum == alone.checksum && r.a == alone.a && r.b == alone.b && r.measured == 7u;
+    };
+    std::vector<std::thread> threads;
+    for (uint32_t t = 0; t < 16; t++) {
+        threads.emplace_back([&, t] {
+            for (uint32_t round = 0; round < 500; round++) {
+                revcheck_result result;
+                int ok = t < 8 ? revcheck_measure_files(shared, set, &result)
+                               : revcheck_measure_memory(shared, t % 2 ? heapSpans : lowSpans, &result);
+                if (!same(ok, result)) wrong.fetch_add(1);
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0u);
+    revcheck_files_free(set);
     revcheck_free(shared);
 }
 

@@ -74,3 +74,15 @@ test('a NUL in a path or formula is refused, never cut short', async () => {
   // A 0 digit is not a NUL.
   assert.equal(revcheck.compile('A=10 4 A=A+S').measureSync(host, null, null).status, 'ok');
 });
+
+test('the structs are laid out as the C header pins them', () => {
+  // The sizes and offsets that tests/service/struct_layout_test.c pins: a
+  // struct the library fills must be as large as the one it writes.
+  const koffi = require('koffi');
+  require('../lib/native');
+  assert.equal(koffi.sizeof('revcheck_error'), 192);
+  assert.deepEqual(['position', 'message', 'reserved'].map((m) => koffi.offsetof('revcheck_error', m)), [4, 8, 168]);
+  assert.equal(koffi.sizeof('revcheck_result'), 64);
+  assert.deepEqual(['a', 'b', 'c', 'measured', 'status', 'reserved'].map((m) => koffi.offsetof('revcheck_result', m)),
+                   [4, 8, 12, 16, 20, 24]);
+});

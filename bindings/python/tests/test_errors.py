@@ -1,5 +1,6 @@
 """Refused formulas raise FormulaError with the C library's status, position
 and message; misuse raises before reaching the library."""
+import ctypes
 import os
 
 import pytest
@@ -76,3 +77,14 @@ def test_nul_in_a_path_or_formula_is_refused_never_cut_short(sample, kind):
         revcheck.version_stamp(path)
     with pytest.raises(ValueError, match="NUL"):
         revcheck.compile(text)
+
+
+def test_structs_are_laid_out_as_the_c_header_pins_them():
+    # The sizes and offsets that tests/service/struct_layout_test.c pins:
+    # a struct the library fills must be as large as the one it writes.
+    from revcheck import _native
+    assert ctypes.sizeof(_native.Error) == 192
+    assert [_native.Error.position.offset, _native.Error.message.offset, _native.Error.reserved.offset] == [4, 8, 168]
+    assert ctypes.sizeof(_native.Result) == 64
+    assert [getattr(_native.Result, name).offset for name in ("a", "b", "c", "measured", "status", "reserved")] == \
+        [4, 8, 12, 16, 20, 24]

@@ -25,7 +25,7 @@ from . import _native
 
 __all__ = ["compile", "Formula", "Result", "Revision", "FormulaError", "MeasureError",
            "version_stamp", "check_revision", "status_name", "SAMPLE", "__version__"]
-__version__ = "1.0.0"
+__version__ = "1.1.0"
 
 PathArgument = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 _lib = _native.library
