@@ -26,7 +26,8 @@ constexpr size_t kLongestRun = 16;
 // What one more thread must get to repay starting it, counted in bytes to
 // measure: a job costs its set's bytes and a call's fixed cost, taken as
 // kJobBytes more. Starting and joining a thread costs some tens of
-// microseconds, in which the generated code measures a few hundred KiB.
+// microseconds; measured on x86-64 Linux, a second thread made 64 jobs over
+// three 4 KiB files (about 1 MiB) slower and 256 of them faster.
 constexpr uint64_t kJobBytes = 4096;
 constexpr uint64_t kBytesPerThread = uint64_t(1) << 20;
 
