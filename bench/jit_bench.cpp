@@ -84,3 +84,11 @@ static void jit_size(benchmark::State& state) {
     RunProgram(state, kBuildJit, static_cast<uint32_t>(state.range(0)));
 }
 BENCHMARK(jit_size)->Apply(GrowingSizes);
+
+// The generated code over as many bytes as the loaded sets hold (three 4 KiB
+// or three 1 MiB files), in one buffer: what revcheck_measure_files is held
+// against.
+static void jit_in_memory(benchmark::State& state) {
+    RunProgram(state, kBuildJit, static_cast<uint32_t>(state.range(0)));
+}
+BENCHMARK(jit_in_memory)->Arg(3 * 4 * kKiB)->Arg(3 * kMiB)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -11,14 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 #include "bench_data.h"
+#include "platform/platform.h"
 #include "revcheck.h"
 #include "revision_check.h"
+#include "thread_calls.h"
 
 namespace {
 
@@ -71,11 +70,11 @@ void revcheck_measure_call(benchmark::State& state) {
 }
 BENCHMARK(revcheck_measure_call)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-int ThreadCount() { return int(std::min(8u, std::max(1u, std::thread::hardware_concurrency()))); }
+// The cores this process may use (a taskset narrows them), at most 8.
+int ThreadCount() { return int(std::min(8u, UsableCoreCount())); }
 
 // Calls per second of `threads` threads making kCallsPerThread calls each at
-// once, timed from the first start to the last end (plain threads and one
-// clock, so that the figure means the same for every thread count).
+// once.
 template <typename Call>
 void RunThreads(benchmark::State& state, Call call) {
     constexpr int kCallsPerThread = 3000;
@@ -84,26 +83,7 @@ void RunThreads(benchmark::State& state, Call call) {
         state.SkipWithError("the small files or the formula are not ready");
         return;
     }
-    const int threads = int(state.range(0));
-    std::atomic<uint32_t> wrong{0};
-    double perSecond = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        std::vector<std::thread> running;
-        for (int t = 0; t < threads; t++) {
-            running.emplace_back([&] {
-                uint32_t bad = 0;
-                for (int i = 0; i < kCallsPerThread; i++) bad += call(files) != files.check.expected;
-                wrong.fetch_add(bad);
-            });
-        }
-        for (std::thread& thread : running) thread.join();
-        std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-        perSecond = double(threads) * kCallsPerThread / spent.count();
-    }
-    if (wrong.load()) state.SkipWithError("a call gave another checksum");
-    state.counters["calls_per_second"] = perSecond;
-    state.counters["threads"] = threads;
+    BenchCallsOnThreads(state, kCallsPerThread, [&] { return call(files) == files.check.expected; });
 }
 
 void check_revision_threads(benchmark::State& state) {

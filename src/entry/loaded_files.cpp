@@ -131,3 +131,5 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure_memory(const revchec
     }
     return MeasureThreeSpans(formula, bytes, result);
 }
+
+uint64_t LoadedSetSize(const revcheck_files* files) { return files->allocationSize; }

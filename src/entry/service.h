@@ -24,3 +24,7 @@ int StartResult(revcheck_result* result, int argumentsPresent);
 // wrong. result was zeroed by the caller.
 int FinishResult(RevisionOutcome outcome, uint32_t filesMeasured, const RunParams* params,
                  revcheck_result* result);
+
+// The bytes a loaded set holds, its record and alignment included: what
+// measuring it reads, by which revcheck_measure_many shares out its work.
+uint64_t LoadedSetSize(const revcheck_files* files);

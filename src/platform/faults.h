@@ -13,6 +13,7 @@ enum PlatformOperation {
     kProtectPages,
     kOpenFile,
     kReadFile,  // reading a piece of a measured file (on Windows: mapping its view)
+    kStartThread,
     kPlatformOperationCount
 };
 

@@ -153,3 +153,19 @@ void GetHostModulePath(char* buffer, uint32_t size);
 // were doing (posix.cpp registers the fork handlers).
 void LockPageCache();
 void UnlockPageCache();
+
+// ---- Threads ------------------------------------------------------------
+// A worker: work(argument) run on a thread of its own. The record stays in
+// place, untouched, from StartWorker until WaitForWorker returns.
+struct WorkerThread {
+    void (*work)(void* argument);
+    void* argument;
+    uintptr_t thread;  // the platform's handle of the thread
+};
+// Starts worker->work(worker->argument) on a new thread: 1 when it runs; 0
+// when no thread could be made, and the caller then does the work itself.
+int StartWorker(WorkerThread* worker);
+// Waits until the worker's work has returned, and releases its thread.
+void WaitForWorker(WorkerThread* worker);
+// How many processors this process may run on (its affinity), at least 1.
+uint32_t UsableCoreCount();

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -426,3 +427,35 @@ static int RegisterForkHandlers() {
     return pthread_atfork(TakeLockBeforeFork, ReleaseLockInParent, RenewLockInChild) == 0;
 }
 static const int forkHandlersRegistered = RegisterForkHandlers();
+
+// ---- Threads ------------------------------------------------------------
+static_assert(sizeof(pthread_t) <= sizeof(uintptr_t), "a thread's handle fits the record");
+
+static void* RunWorker(void* worker) {
+    WorkerThread* started = static_cast<WorkerThread*>(worker);
+    started->work(started->argument);
+    return nullptr;
+}
+
+int StartWorker(WorkerThread* worker) {
+    if (InjectFault(kStartThread)) return 0;
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, RunWorker, worker) != 0) return 0;
+    worker->thread = uintptr_t(thread);
+    return 1;
+}
+
+void WaitForWorker(WorkerThread* worker) { pthread_join(pthread_t(worker->thread), nullptr); }
+
+uint32_t UsableCoreCount() {
+    // The affinity mask is what a taskset or a container's cpuset leaves the
+    // process; a machine with more processors than the mask holds reports
+    // them online instead.
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        int count = CPU_COUNT(&allowed);
+        if (count > 0) return uint32_t(count);
+    }
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? uint32_t(online) : 1;
+}

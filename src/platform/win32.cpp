@@ -537,3 +537,34 @@ static SRWLOCK pageCacheLock = SRWLOCK_INIT;
 
 void LockPageCache() { AcquireSRWLockExclusive(&pageCacheLock); }
 void UnlockPageCache() { ReleaseSRWLockExclusive(&pageCacheLock); }
+
+// ---- Threads ------------------------------------------------------------
+static DWORD WINAPI RunWorker(LPVOID worker) {
+    WorkerThread* started = static_cast<WorkerThread*>(worker);
+    started->work(started->argument);
+    return 0;
+}
+
+int StartWorker(WorkerThread* worker) {
+    if (InjectFault(kStartThread)) return 0;
+    HANDLE thread = CreateThread(nullptr, 0, RunWorker, worker, 0, nullptr);
+    if (thread == nullptr) return 0;
+    worker->thread = reinterpret_cast<uintptr_t>(thread);
+    return 1;
+}
+
+void WaitForWorker(WorkerThread* worker) {
+    HANDLE thread = reinterpret_cast<HANDLE>(worker->thread);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
+uint32_t UsableCoreCount() {
+    // The process's affinity: the processors of its group that it may use.
+    DWORD_PTR process = 0, system = 0;
+    uint32_t count = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) {
+        for (; process != 0; process &= process - 1) count++;
+    }
+    return count > 0 ? count : 1;
+}

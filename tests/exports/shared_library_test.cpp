@@ -81,8 +81,9 @@ TEST(SharedLibrary, HostCallsTheServiceApiByName) {
     auto measureFiles = FindNamed<decltype(&revcheck_measure_files)>(library, "revcheck_measure_files");
     auto measureMemory = FindNamed<decltype(&revcheck_measure_memory)>(library, "revcheck_measure_memory");
     auto versionNumber = FindNamed<decltype(&revcheck_version_number)>(library, "revcheck_version_number");
+    auto measureMany = FindNamed<decltype(&revcheck_measure_many)>(library, "revcheck_measure_many");
     ASSERT_TRUE(compile && measure && release && versionStamp && statusName && load && freeFiles && measureFiles &&
-                measureMemory && versionNumber);
+                measureMemory && versionNumber && measureMany);
     EXPECT_EQ(versionNumber(), unsigned(REVCHECK_VERSION_NUMBER));
 
     revcheck_formula* formula = nullptr;
@@ -97,6 +98,12 @@ TEST(SharedLibrary, HostCallsTheServiceApiByName) {
     revcheck_result fromFiles;
     ASSERT_EQ(measureFiles(formula, files, &fromFiles), 1);
     EXPECT_EQ(fromFiles.checksum, 0x44202C3Eu);
+    // Two threads of the library's own, the second job's bad argument its own.
+    revcheck_job jobs[3] = {{formula, files, {}}, {formula, nullptr, {}}, {formula, files, {}}};
+    EXPECT_EQ(measureMany(jobs, 3, 2), 0);
+    EXPECT_EQ(jobs[0].result.checksum, 0x44202C3Eu);
+    EXPECT_STREQ(statusName(jobs[1].result.status), "bad-argument");
+    EXPECT_EQ(jobs[2].result.checksum, 0x44202C3Eu);
     freeFiles(files);
     const revcheck_span none[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
     revcheck_result fromMemory;

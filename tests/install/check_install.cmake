@@ -18,7 +18,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 set(expected_files include/revcheck.h ${LIBDIR}/pkgconfig/revcheck.pc
     ${LIBDIR}/cmake/revcheck/revcheckConfig.cmake ${LIBDIR}/cmake/revcheck/revcheckConfigVersion.cmake
     share/man/man1/revcheck.1 share/man/man3/revcheck.3)
-foreach(page files_load files_free measure_files measure_memory version_number)
+foreach(page files_load files_free measure_files measure_many measure_memory version_number)
   list(APPEND expected_files share/man/man3/revcheck_${page}.3)
 endforeach()
 if(WINDOWS)
