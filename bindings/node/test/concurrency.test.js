@@ -93,7 +93,10 @@ test('a thousand promises on one formula resolve, and close() then frees it', (t
     assert.equal(formula._state.handle, null);
   }
   assert.equal(freed.length, 13);
-  assert.ok(lowMappings() <= before, `${before} mappings below 4 GiB before, ${lowMappings()} after`);
+  // A leaked formula keeps its code mapping: ten rounds would add ten. A
+  // read buffer more, when more calls than before happened to overlap, adds
+  // one.
+  assert.ok(lowMappings() <= before + 3, `${before} mappings below 4 GiB before, ${lowMappings()} after`);
 }));
 
 test('a call that koffi refuses at once still ends, so close() frees the formula', (t) => withTempDir(async (dir) => {

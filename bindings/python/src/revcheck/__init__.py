@@ -29,6 +29,7 @@ The package carries the project's small sample, for a first try:
 import ctypes
 import operator
 import os
+import struct
 from array import array
 from itertools import repeat
 from typing import Iterable, List, NamedTuple, Optional, Tuple, Union
@@ -72,10 +73,16 @@ def status_name(status: int) -> str:
     return _library_status_name(status)
 
 
+# The result's first six words in one step: checksum, a, b, c, measured, status.
+_RESULT_WORDS = struct.Struct("=5Ii")
+
+
 def _result(out: _native.Result) -> "Result":
-    status = out.status
-    return Result(out.checksum, out.a, out.b, out.c, out.measured,
-                  _STATUS_NAMES[status] if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status))
+    checksum, a, b, c, measured, status = _RESULT_WORDS.unpack_from(out)
+    # Result's own constructor is a Python function; tuple.__new__ makes the
+    # same tuple without it (measure_files is judged against the C call).
+    return tuple.__new__(Result, (checksum, a, b, c, measured, _STATUS_NAMES[status]
+                                  if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status)))
 
 
 class FormulaError(ValueError):
@@ -285,17 +292,30 @@ class Formula(_Handle):
         if type(files) is not Files:
             raise TypeError("revcheck: measure_files takes the Files of revcheck.load, not %s"
                             % type(files).__name__)
-        out = _native.Result()
-        handle = self._begin()
+        # _begin and _end of both, written out: this call costs little more
+        # than the hash, and a method call is a good part of that.
+        running, files_running = self._running, files._running
+        running.append(None)
+        files_running.append(None)
         try:
-            files_handle = files._begin()
-            try:
-                ok = _measure_files(handle, files_handle, out)
-            finally:
-                files._end()
+            handle, files_handle = self._handle, files._handle
+            if handle is None or files_handle is None:
+                raise ValueError("revcheck: the %s is closed" % ("formula" if handle is None else "file set"))
+            out = _native.Result()
+            ok = _measure_files(handle, files_handle, out)
         finally:
-            self._end()
-        return _checked(out, ok)
+            running.pop()
+            files_running.pop()
+            if self._closing and not running:
+                self._free_closed()
+            if files._closing and not files_running:
+                files._free_closed()
+        checksum, a, b, c, measured, status = _RESULT_WORDS.unpack_from(out)
+        result = tuple.__new__(Result, (checksum, a, b, c, measured, _STATUS_NAMES[status]
+                                        if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status)))
+        if not ok:
+            raise MeasureError(result)
+        return result
 
     def measure_bytes(self, host: BufferArgument, file2: BufferArgument, file3: BufferArgument) -> Result:
         """Measures three buffers (bytes, bytearray, memoryview, mmap, numpy
@@ -355,6 +375,7 @@ def load(host: Optional[PathArgument], file2: Optional[PathArgument], file3: Opt
     return Files(handle.value, (host, file2, file3))
 
 
+_handle_of = operator.attrgetter("_handle")
 # measure_many lays its jobs out as revcheck_job's words: the formula and the
 # files, then the result, whose words it reads back in columns.
 _WORD = "Q" if ctypes.sizeof(ctypes.c_void_p) == 8 else "I"
@@ -393,8 +414,8 @@ def measure_many(jobs: Iterable[Tuple[Formula, Files]], threads: int = 0) -> Lis
             owner._begin()
             owners.append(owner)
         words = array(_WORD, bytes(len(jobs) * ctypes.sizeof(_native.Job)))
-        words[0::_JOB_WORDS] = array(_WORD, [formula._handle for formula in formulas])
-        words[1::_JOB_WORDS] = array(_WORD, [files._handle for files in file_sets])
+        words[0::_JOB_WORDS] = array(_WORD, map(_handle_of, formulas))
+        words[1::_JOB_WORDS] = array(_WORD, map(_handle_of, file_sets))
         _measure_many(words.buffer_info()[0], len(jobs), threads)
     finally:
         for owner in owners:
