@@ -11,7 +11,7 @@
 // one call after another, on CONCURRENT of the library's threads.
 const revcheck = require('../../bindings/node');
 
-const JOBS = 1000;
+const JOBS = 10000;
 
 async function main() {
   const [mode, concurrent, seconds] = [process.argv[2], Number(process.argv[3]), Number(process.argv[4])];

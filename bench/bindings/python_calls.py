@@ -16,7 +16,7 @@ import time
 
 import revcheck
 
-JOBS = 1000
+JOBS = 10000
 
 
 def main():
