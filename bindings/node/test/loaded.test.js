@@ -171,11 +171,10 @@ test('a NUL in a loaded path is refused', () => {
   }
 });
 
-test('the structs have the C layout', () => {
+test('the span and job structs have the C layout', () => {
+  // As tests/service/struct_layout_test.c pins them (errors.test.js checks
+  // the result and error structs).
   const pointer = koffi.sizeof('void *');
-  assert.deepEqual([koffi.sizeof('revcheck_result'), koffi.offsetof('revcheck_result', 'reserved')], [64, 24]);
-  assert.deepEqual([koffi.sizeof('revcheck_error'), koffi.offsetof('revcheck_error', 'message'),
-                    koffi.offsetof('revcheck_error', 'reserved')], [192, 8, 168]);
   assert.deepEqual([koffi.sizeof('revcheck_span'), koffi.offsetof('revcheck_span', 'size')], [2 * pointer, pointer]);
   assert.deepEqual([koffi.sizeof('revcheck_job'), koffi.offsetof('revcheck_job', 'files'),
                     koffi.offsetof('revcheck_job', 'result')], [2 * pointer + 64, pointer, 2 * pointer]);

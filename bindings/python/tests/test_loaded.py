@@ -225,11 +225,10 @@ class _Library:
         return getattr(self._library, name)
 
 
-def test_the_structs_have_the_c_layout():
+def test_the_span_and_job_structs_have_the_c_layout():
+    # As tests/service/struct_layout_test.c pins them (test_errors checks
+    # Result and Error).
     pointer = ctypes.sizeof(ctypes.c_void_p)
-    assert (ctypes.sizeof(_native.Result), _native.Result.reserved.offset) == (64, 24)
-    assert (ctypes.sizeof(_native.Error), _native.Error.message.offset, _native.Error.reserved.offset) == \
-        (192, 8, 168)
     assert (ctypes.sizeof(_native.Span), _native.Span.size.offset) == (2 * pointer, pointer)
     assert (ctypes.sizeof(_native.Job), _native.Job.files.offset, _native.Job.result.offset) == \
         (2 * pointer + 64, pointer, 2 * pointer)
