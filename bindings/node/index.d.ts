@@ -20,10 +20,20 @@ export interface Result {
   status: Status;
 }
 
-/** What CheckRevision delivers. */
-export interface Revision {
+/** Bytes that measureBytesSync measures in place: a Buffer, any typed array, a DataView, an ArrayBuffer or a SharedArrayBuffer; null for no file. */
+export type BufferLike = ArrayBufferView | ArrayBuffer | SharedArrayBuffer | null | undefined;
+
+/** A version number and stamp line. */
+export interface VersionStamp {
   version: number;
+  /** The stamp line's bytes read as UTF-8 (a byte that is not UTF-8 becomes U+FFFD). */
   stamp: string;
+  /** The stamp line's bytes themselves, whatever they are. */
+  stampBytes: Buffer;
+}
+
+/** What CheckRevision delivers. */
+export interface Revision extends VersionStamp {
   checksum: number;
 }
 
@@ -35,11 +45,24 @@ export class FormulaError extends Error {
   readonly position: number | null;
 }
 
+/** Loading files failed: a file opened but could not be read whole ('file-unreadable'), or memory ran out. */
+export class LoadError extends Error {
+  readonly name: 'LoadError';
+  readonly status: Status;
+}
+
 /** Measuring failed: a file opened but could not be read whole, or memory ran out. */
 export class MeasureError extends Error {
   readonly name: 'MeasureError';
   readonly status: Status;
   readonly result: Result;
+}
+
+/** Three files read once into memory by load(): a snapshot, which any number of measurements use at once. */
+export class Files {
+  private constructor();
+  /** Releases the memory, once the measurements still running with it are done. */
+  close(): void;
 }
 
 /** A compiled formula; it never changes, and any number of measurements may run with it at once. */
@@ -50,21 +73,35 @@ export class Formula {
   measure(host: PathLike, file2: PathLike, file3: PathLike): Promise<Result>;
   /** The same on the calling thread. */
   measureSync(host: PathLike, file2: PathLike, file3: PathLike): Result;
+  /** Measures a loaded set on the calling thread, from memory. */
+  measureFilesSync(files: Files): Result;
+  /** Measures three buffers as if they were the files' bytes, in place, on the calling thread. */
+  measureBytesSync(host: BufferLike, file2: BufferLike, file3: BufferLike): Result;
   /** Releases the formula, once the measurements still running are done. */
   close(): void;
 }
 
+/** Reads three files whole into memory once (a file is skipped as measure skips it). Throws LoadError. */
+export function load(host: PathLike, file2: PathLike, file3: PathLike): Files;
+
+/**
+ * Measures each [formula, files] pair in one call of the library, on one trip to a worker and up to
+ * `threads` of the library's threads (0, the default: as many as the cores this process may use).
+ * Resolves to the results in the jobs' order; a job that failed has its own status in its result.
+ */
+export function measureMany(jobs: Iterable<readonly [Formula, Files]>, options?: { threads?: number }): Promise<Result[]>;
+
 /** Compiles a whole formula text: seed assignments, then the step formula. Throws FormulaError. */
 export function compile(formula: string | null | undefined): Formula;
 
-/** The version number and stamp line of a file ({ version: 0, stamp: '' } without them). */
-export function versionStamp(path: PathLike): { version: number; stamp: string };
+/** The version number and stamp line of a file (version 0 and stamp '' without them); a null path throws a TypeError. */
+export function versionStamp(path: Exclude<PathLike, null>): VersionStamp;
 
 /** CheckRevision in one call, with the host module file named. Rejects with FormulaError. */
 export function checkRevision(versionFile: PathLike, file2: PathLike, file3: PathLike,
                               formula: string | null | undefined, options: { host: PathLike }): Promise<Revision>;
 
-/** The stable name of a C status number ("unknown" for any other). */
+/** The stable name of a C status number ("unknown" for any other integer; a non-integer throws a TypeError). */
 export function statusName(status: number): Status | 'unknown';
 
 /** The package's version, the C library's. */

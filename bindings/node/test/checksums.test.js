@@ -19,7 +19,8 @@ test('the sample gives the tool\'s lines', async () => {
   assert.equal(code, 0);
   assert.deepEqual([hex(revision.version), revision.stamp, hex(revision.checksum)],
                    [json.version, json.stamp, json.checksum]);
-  assert.deepEqual(revision, { version: 0x02000B2C, stamp: 'one.dll 12/31/99 23:59:58 1500', checksum: 0x44202C3E });
+  const stamp = 'one.dll 12/31/99 23:59:58 1500';
+  assert.deepEqual(revision, { version: 0x02000B2C, stamp, stampBytes: Buffer.from(stamp), checksum: 0x44202C3E });
 });
 
 test('generated formulas and files match the tool', () => withTempDir(async (dir) => {
@@ -68,8 +69,9 @@ test('paths may be strings, Buffers or file: URLs', async () => {
   const want = formula.measureSync(...files());
   for (const convert of [Buffer.from, pathToFileURL]) {
     assert.deepEqual(await formula.measure(...files().map(convert)), want);
+    const stamp = 'one.dll 12/31/99 23:59:58 1500';
     assert.deepEqual(revcheck.versionStamp(convert(sample['one.dll'])),
-                     { version: 0x02000B2C, stamp: 'one.dll 12/31/99 23:59:58 1500' });
+                     { version: 0x02000B2C, stamp, stampBytes: Buffer.from(stamp) });
   }
   await assert.rejects(formula.measure(42, null, null), TypeError);
   formula.close();
@@ -80,8 +82,21 @@ test('a file without a version has version 0', () => {
   assert.equal(version, 0);
   assert.match(stamp, /^file2\.bin /);
   assert.deepEqual(revcheck.versionStamp(path.join(path.dirname(sample['file2.bin']), 'no-such.dll')),
-                   { version: 0, stamp: '' });
+                   { version: 0, stamp: '', stampBytes: Buffer.alloc(0) });
 });
+
+test('a stamp of any bytes comes back whole in stampBytes', () => withTempDir(async (dir) => {
+  // A name that is UTF-8 (C3 A9) and then not (FF): stamp reads it as UTF-8,
+  // with U+FFFD for the FF; stampBytes has the bytes, as the tool's \u00xx
+  // form has them.
+  const name = Buffer.concat([Buffer.from(`${dir}/n`), Buffer.from([0xc3, 0xa9, 0xff]), Buffer.from('.dll')]);
+  fs.copyFileSync(sample['one.dll'], name);
+  const { version, stamp, stampBytes } = revcheck.versionStamp(name);
+  assert.equal(version, 0x02000B2C);
+  assert.deepEqual(stampBytes.subarray(0, 9), Buffer.from([0x6e, 0xc3, 0xa9, 0xff, 0x2e, 0x64, 0x6c, 0x6c, 0x20]));
+  assert.equal(stamp, `n\u00e9\ufffd.dll ${stampBytes.subarray(9).toString('ascii')}`);
+  assert.match(stamp, / 1500$/);
+}));
 
 test('the package\'s version is the tool\'s', () => {
   assert.equal(toolVersion(), `revcheck ${revcheck.version}`);

@@ -7,6 +7,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { test } = require('node:test');
 const revcheck = require('..');
+const native = require('../lib/native');
 const { withTempDir } = require('./support');
 
 const CONCURRENT = 8;
@@ -48,4 +49,95 @@ test('formulas compiled side by side measure apart', () => withTempDir(async (di
   assert.deepEqual(await Promise.all(formulas.map((formula) => formula.measure(...files))), want);
   assert.equal(new Set(want.map((r) => r.checksum)).size, CONCURRENT);
   formulas.forEach((formula) => formula.close());
+}));
+
+// Mappings below 4 GiB: where the library keeps its code and data; Node's
+// own heaps lie above.
+function lowMappings() {
+  return fs.readFileSync('/proc/self/maps', 'utf8').split('\n')
+    .filter((line) => line && parseInt(line.split('-')[0], 16) < 2 ** 32).length;
+}
+
+// Records the handles freed through the library, passing the calls on.
+function recordFrees(t) {
+  const freed = [];
+  for (const name of ['free', 'filesFree']) {
+    const real = native[name];
+    t.mock.method(native, name, (handle) => {
+      freed.push(handle);
+      return real(handle);
+    });
+  }
+  return freed;
+}
+
+test('a thousand promises on one formula resolve, and close() then frees it', (t) => withTempDir(async (dir) => {
+  // Beyond koffi's limit of asynchronous calls (256) the calls wait in the
+  // package, never rejected; after close() the handle and its code go.
+  const [files] = fileSets(dir, 1);
+  const freed = recordFrees(t);
+  const round = async (k) => {
+    // A step of its own each round: no round shares another's code.
+    const formula = revcheck.compile(`4 A=A+S ${'B=B^A '.repeat(k)}C=C-B`);
+    const want = formula.measureSync(...files);
+    const running = Array.from({ length: 1000 }, () => formula.measure(...files));
+    formula.close();
+    assert.deepEqual(await Promise.all(running), Array(1000).fill(want));
+    return formula;
+  };
+  // The first rounds fill the library's bounded caches of pages.
+  for (let k = 0; k < 3; k++) await round(k);
+  const before = lowMappings();
+  for (let k = 3; k < 13; k++) {
+    const formula = await round(k);
+    assert.equal(formula._state.handle, null);
+  }
+  assert.equal(freed.length, 13);
+  // A leaked formula keeps its code mapping: ten rounds would add ten. A
+  // read buffer more, when more calls than before happened to overlap, adds
+  // one.
+  assert.ok(lowMappings() <= before + 3, `${before} mappings below 4 GiB before, ${lowMappings()} after`);
+}));
+
+test('a call that koffi refuses at once still ends, so close() frees the formula', (t) => withTempDir(async (dir) => {
+  const [files] = fileSets(dir, 1);
+  const freed = recordFrees(t);
+  const formula = revcheck.compile('4 A=A+S B=B^A C=C-B');
+  const handle = formula._state.handle;
+  const realMeasure = native.measure;
+  native.measure = { async: () => { throw new Error('Too many asynchronous calls are running'); } };
+  t.after(() => { native.measure = realMeasure; });
+  await assert.rejects(formula.measure(...files), /asynchronous calls/);
+  assert.equal(formula._state.running, 0);
+  formula.close();
+  assert.deepEqual(freed, [handle]);
+}));
+
+test('closing while measureMany runs frees the formula and the set after it', (t) => withTempDir(async (dir) => {
+  const sets = fileSets(dir, CONCURRENT);
+  const freed = recordFrees(t);
+  const formula = revcheck.compile('A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B');
+  const loaded = sets.map((paths) => revcheck.load(...paths));
+  const want = sets.map((paths) => formula.measureSync(...paths));
+  const handles = [formula, ...loaded].map((owner) => owner._state.handle);
+  const jobs = Array.from({ length: 4000 }, (_, k) => [formula, loaded[k % CONCURRENT]]);
+  const running = revcheck.measureMany(jobs, { threads: 4 });
+  formula.close();
+  loaded.forEach((files) => files.close());
+  assert.deepEqual(freed, []);
+  assert.deepEqual(await running, jobs.map((_, k) => want[k % CONCURRENT]));
+  assert.deepEqual(freed.sort(), handles.sort());
+  await assert.rejects(revcheck.measureMany(jobs), /closed/);
+}));
+
+test('many measureMany calls at once agree with measureFilesSync', () => withTempDir(async (dir) => {
+  const sets = fileSets(dir, CONCURRENT);
+  const formulas = Array.from({ length: 10 }, (_, k) => revcheck.compile(`A=${k} 4 A=A+S B=B^A C=C-B`));
+  const loaded = sets.map((paths) => revcheck.load(...paths));
+  const jobs = formulas.flatMap((formula) => loaded.map((files) => [formula, files]));
+  const want = jobs.map(([formula, files]) => formula.measureFilesSync(files));
+  const calls = Array.from({ length: 300 }, (_, k) => revcheck.measureMany(jobs, { threads: k % 4 }));
+  for (const got of await Promise.all(calls)) assert.deepEqual(got, want);
+  formulas.forEach((formula) => formula.close());
+  loaded.forEach((files) => files.close());
 }));

@@ -56,8 +56,18 @@ test('a closed formula refuses to measure', async () => {
 test('status names', () => {
   const names = ['ok', 'too-long', 'not-compiled', 'unconfined', 'no-memory', 'file-unreadable', 'bad-argument'];
   names.forEach((name, status) => assert.equal(revcheck.statusName(status), name));
-  assert.equal(revcheck.statusName(7), 'unknown');
-  assert.equal(revcheck.statusName(-1), 'unknown');
+  // Beyond a C int, no wrapping onto a status.
+  for (const status of [7, -1, 2 ** 31, 2 ** 32, 2 ** 32 + 1, -(2 ** 31) - 1, 2 ** 53]) {
+    assert.equal(revcheck.statusName(status), 'unknown', String(status));
+  }
+  // No truncation either: what is no integer is a TypeError.
+  for (const status of [1.5, 0.5, NaN, Infinity, '1', null, undefined, 1n]) {
+    assert.throws(() => revcheck.statusName(status), TypeError, String(status));
+  }
+});
+
+test('versionStamp of no file is a TypeError, not a file without a version', () => {
+  for (const path of [null, undefined]) assert.throws(() => revcheck.versionStamp(path), TypeError);
 });
 
 test('a NUL in a path or formula is refused, never cut short', async () => {

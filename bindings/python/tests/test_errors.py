@@ -58,9 +58,24 @@ def test_closed_formula_refuses_to_measure(sample):
 
 @pytest.mark.parametrize("status,name", [(0, "ok"), (1, "too-long"), (2, "not-compiled"), (3, "unconfined"),
                                          (4, "no-memory"), (5, "file-unreadable"), (6, "bad-argument"),
-                                         (7, "unknown"), (-1, "unknown")])
+                                         (7, "unknown"), (-1, "unknown"),
+                                         # beyond a C int: no wrapping onto a status
+                                         (2 ** 32, "unknown"), (2 ** 32 + 1, "unknown"), (2 ** 31, "unknown"),
+                                         (-2 ** 31 - 1, "unknown"), (2 ** 64, "unknown"), (True, "too-long")])
 def test_status_names(status, name):
     assert revcheck.status_name(status) == name
+
+
+@pytest.mark.parametrize("status", [1.5, 1.0, "1", None, b"\x01"])
+def test_a_status_that_is_no_integer_is_a_type_error(status):
+    with pytest.raises(TypeError):
+        revcheck.status_name(status)
+
+
+def test_version_stamp_of_no_file_is_a_type_error():
+    # Not (0, ""), which would read as a file without a version.
+    with pytest.raises(TypeError):
+        revcheck.version_stamp(None)
 
 
 @pytest.mark.parametrize("kind", [str, bytes])

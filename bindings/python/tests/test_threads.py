@@ -77,50 +77,97 @@ def test_the_library_is_called_without_the_gil():
     assert type(_native.library) is ctypes.CDLL
 
 
+def test_threads_measuring_loaded_sets_agree(tmp_path):
+    # 8 threads share one formula and the sets, through measure_files and
+    # measure_many (whose own threads run inside each call).
+    sets = _files(tmp_path, THREADS)
+    loaded = [revcheck.load(*paths) for paths in sets]
+    with revcheck.compile("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B") as formula:
+        want = [formula.measure(*paths) for paths in sets]
+        jobs = [(formula, files) for files in loaded] * 4
+        got_files = [[] for _ in range(THREADS)]
+        got_many = [[] for _ in range(THREADS)]
+
+        def work(k):
+            for _ in range(CALLS):
+                got_files[k].append(formula.measure_files(loaded[k]))
+                got_many[k].append(revcheck.measure_many(jobs, threads=k % 3))
+
+        _run_threads(work)
+    for k in range(THREADS):
+        assert got_files[k] == [want[k]] * CALLS
+        assert got_many[k] == [want * 4] * CALLS
+    for files in loaded:
+        files.close()
+
+
 class _FreeRecorder:
-    """Stands in for the library handle: records revcheck_free, passes the
-    rest on."""
+    """Stands in for the library handle: records revcheck_free and
+    revcheck_files_free, passes the rest on."""
 
     def __init__(self, library):
         self._library = library
         self.freed = []
 
     def revcheck_free(self, handle):
-        self.freed.append(handle.value)
+        self.freed.append(handle)
         self._library.revcheck_free(handle)
+
+    def revcheck_files_free(self, handle):
+        self.freed.append(handle)
+        self._library.revcheck_files_free(handle)
 
     def __getattr__(self, name):
         return getattr(self._library, name)
 
 
-def test_close_while_measuring_frees_after_the_measurement(sample, monkeypatch):
+# How each way of measuring is called, the library function it goes
+# through, and whether it uses the loaded set.
+MEASURES = {
+    "measure": ("_measure", False, lambda formula, files, paths: formula.measure(*paths)),
+    "measure_files": ("_measure_files", True, lambda formula, files, paths: formula.measure_files(files)),
+    "measure_bytes": ("_measure_memory", False,
+                      lambda formula, files, paths: formula.measure_bytes(*(open(p, "rb").read() for p in paths))),
+    "measure_many": ("_measure_many", True,
+                     lambda formula, files, paths: revcheck.measure_many([(formula, files)] * 3)[2]),
+}
+
+
+@pytest.mark.parametrize("way", sorted(MEASURES))
+def test_close_while_measuring_frees_after_the_measurement(sample, monkeypatch, way):
     # A measurement is held inside the library call while another thread
-    # closes the formula: the handle must outlive the call, and be freed once.
-    files = [sample[name] for name in ("host.bin", "file2.bin", "file3.bin")]
+    # closes the formula and the set: the handles must outlive the call, and
+    # be freed once.
+    paths = [sample[name] for name in ("host.bin", "file2.bin", "file3.bin")]
     recorder = _FreeRecorder(revcheck._lib)
     monkeypatch.setattr(revcheck, "_lib", recorder)
+    function, uses_files, call = MEASURES[way]
     inside, go_on = threading.Event(), threading.Event()
-    real_measure = revcheck._measure
+    real_function = getattr(revcheck, function)
 
-    def held_measure(*arguments):
+    def held(*arguments):
         inside.set()
         go_on.wait(10)
-        return real_measure(*arguments)
+        return real_function(*arguments)
 
-    monkeypatch.setattr(revcheck, "_measure", held_measure)
+    monkeypatch.setattr(revcheck, function, held)
     formula = revcheck.compile("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
-    handle = formula._handle.value
+    files = revcheck.load(*paths)
+    handles = [formula._handle, files._handle]
     results = []
-    measuring = threading.Thread(target=lambda: results.append(formula.measure(*files)))
+    measuring = threading.Thread(target=lambda: results.append(call(formula, files, paths)))
     measuring.start()
     assert inside.wait(10)
     formula.close()
-    assert recorder.freed == []
+    files.close()
+    # A set that the measurement does not use is freed at once.
+    assert recorder.freed == ([] if uses_files else [handles[1]])
     go_on.set()
     measuring.join()
     assert results[0].checksum == 0x44202C3E
-    assert recorder.freed == [handle]
+    assert sorted(recorder.freed) == sorted(handles)
     with pytest.raises(ValueError, match="closed"):
-        formula.measure(*files)
+        call(formula, files, paths)
     formula.close()
-    assert recorder.freed == [handle]
+    files.close()
+    assert sorted(recorder.freed) == sorted(handles)
