@@ -32,6 +32,7 @@ using FormulaCache = std::unordered_map<std::string, CompiledFormula>;
 // One line of input and, once handled, its answer.
 struct BatchLine {
     std::string text;
+    bool tooLong;  // longer than kTextLineBytesMost: text holds nothing
     Json id;  // null when the line had none
     bool hasId;
     bool valid;
@@ -77,6 +78,10 @@ int ReadPathField(const Json& request, const char* name, bool required, bool* pr
 void ParseLine(BatchLine* line) {
     line->valid = false;
     line->hasId = false;
+    if (line->tooLong) {
+        line->problem = "the line is longer than " + std::to_string(kTextLineBytesMost) + " bytes";
+        return;
+    }
     Json request = Json::parse(line->text, nullptr, false);
     if (request.is_discarded() || !request.is_object()) {
         line->problem = request.is_discarded() ? "the line is not JSON" : "the line is not a JSON object";
@@ -150,12 +155,22 @@ int RunBatchCommand(const ToolOptions* options) {
     FormulaCache cache;
     std::vector<BatchLine> chunk;
     bool more = true;
+    bool endless = false;
+    uint64_t lines = 0;
     while (more) {
         chunk.clear();
-        std::string text;
+        TextLine text;
         while (chunk.size() < kChunkLines && (more = ReadTextLine(stdin, &text) != 0)) {
+            lines++;
             chunk.emplace_back();
-            chunk.back().text = text;
+            chunk.back().text = text.text;
+            chunk.back().tooLong = text.tooLong;
+            // Input without line ends is not lines of text: no more is read.
+            if (text.endless) {
+                endless = true;
+                more = false;
+                break;
+            }
         }
         for (BatchLine& line : chunk) {
             ParseLine(&line);
@@ -171,6 +186,10 @@ int RunBatchCommand(const ToolOptions* options) {
     EmptyCache(&cache);
     if (ferror(stdin)) {
         fprintf(stderr, "revcheck: cannot read the requests\n");
+        return 1;
+    }
+    if (endless) {
+        fprintf(stderr, "revcheck: cannot read the requests: %s\n", DescribeEndlessLine(lines).c_str());
         return 1;
     }
     if (fflush(stdout) != 0 || ferror(stdout)) {
