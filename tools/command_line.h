@@ -2,7 +2,7 @@
 //   revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] [--strict] FORMULA
 //   revcheck lint [--strict] FILE      (FILE "-": standard input)
-//   revcheck batch [--jobs N]
+//   revcheck batch [--jobs N] [-]
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
 // begins with "-" is read as a file or formula.

@@ -216,21 +216,25 @@ foreach(unreadable missing_file|${TOOL_MISSING} folder|${TOOL_SAMPLE})
 endforeach()
 
 # revcheck batch: 10,000 request lines (malformed ones, missing files and
-# refused formulas among them), answered in order and as single runs answer.
+# refused formulas among them), answered in order and as single runs answer;
+# a table of hostile lines; answers streamed to a coprocess; and, natively,
+# write failures, input without line ends and threads that cannot be made.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   if(WIN32)
-    set(batch_singles 10)
+    set(batch_options --singles 10)
   else()
-    set(batch_singles 40)
+    set(batch_options --singles 40)
   endif()
-  set(batch_emulator)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set(batch_emulator --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(APPEND batch_options --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  if(REVCHECK_SANITIZE)
+    list(APPEND batch_options --sanitized)
   endif()
   add_test(NAME tool_batch
            COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/check_batch.py $<TARGET_FILE:revcheck_tool> ${TOOL_SAMPLE}
-                   ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_emulator} --singles ${batch_singles})
+                   ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_options})
   set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600)
 endif()
 
