@@ -1,181 +1,286 @@
-// Requests are read a chunk at a time. The distinct formulas of a chunk are
-// compiled first (once per text: a cache carries them from chunk to chunk,
-// emptied between chunks when it grows past its bound), then the chunk's
-// lines are measured by --jobs threads that share the compiled formulas, and
-// the answers are written in input order.
+// Requests are answered as a stream: each answer is written and flushed as
+// soon as it and the answers of every earlier line are done, so that a
+// program that sends one request and waits gets its answer at once.
+//
+// With --jobs 1 one thread reads a line, answers it and writes the answer.
+// With --jobs N this thread reads lines, and N workers parse and measure
+// them: the lines read but not yet written stand in a window of bounded
+// size, in input order, and whichever worker finds answers ready at the
+// window's front writes them. Each distinct formula is compiled once: a
+// cache carries it from line to line, emptied when it grows past its bound
+// (a formula that a line still uses lives until that line is answered).
 #include "batch_command.h"
 
+#include <errno.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
 
-#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "batch_request.h"
 #include "json_text.h"
 #include "measure_request.h"
 #include "text_line.h"
 
 namespace {
 
-constexpr size_t kChunkLines = 1024;
 constexpr size_t kCachedFormulasMost = 4096;
+// The window: lines enough to keep every worker busy while the reading
+// thread waits for input, and a bound on the bytes they hold (lines may be
+// 64 KiB each).
+constexpr size_t kWindowLinesPerJob = 64;
+constexpr size_t kWindowBytesMost = size_t(4) << 20;
+// The most lines a worker takes at once.
+constexpr size_t kGroupLinesMost = 16;
 
 struct CompiledFormula {
     revcheck_formula* formula;  // null when it was refused
     revcheck_error error;
 };
 
-using FormulaCache = std::unordered_map<std::string, CompiledFormula>;
+using SharedFormula = std::shared_ptr<const CompiledFormula>;
 
-// One line of input and, once handled, its answer.
-struct BatchLine {
-    std::string text;
-    Json id;  // null when the line had none
-    bool hasId;
-    bool valid;
-    std::string problem;  // why the line is not a request
-    bool hasFormula;      // false: seeds 0 and the default step
-    std::string formula;
-    bool hasVersion;
-    std::string version;
-    bool hasFile[3];
-    std::string files[3];
-    const CompiledFormula* compiled;
-    std::string answer;
+struct FormulaCache {
+    std::mutex lock;  // the workers share it
+    std::unordered_map<std::string, SharedFormula> formulas;
 };
 
-// A field that is a string or null: 1 with *present telling which, 0 when it
-// is missing or of another type, or holds a NUL byte (the library would read
-// the text only up to it: another file, another formula).
-int ReadPathField(const Json& request, const char* name, bool required, bool* present, std::string* value,
-                  std::string* problem) {
-    auto field = request.find(name);
-    if (field == request.end()) {
-        *present = false;
-        if (required) *problem = std::string("the request has no \"") + name + "\"";
-        return !required;
+// One line read and, once measured, its answer.
+struct BatchItem {
+    TextLine line;
+    std::string answer;  // the JSON line with its line end
+    bool answered;
+};
+
+SharedFormula CompileOnce(FormulaCache* cache, const BatchRequest& request) {
+    // A null formula and the empty one mean the same: seeds 0, the default step.
+    const std::string& key = request.has[kFieldFormula] ? request.fields[kFieldFormula] : std::string();
+    std::lock_guard<std::mutex> hold(cache->lock);
+    auto found = cache->formulas.find(key);
+    if (found != cache->formulas.end()) return found->second;
+    if (cache->formulas.size() >= kCachedFormulasMost) cache->formulas.clear();
+    CompiledFormula* compiled = new CompiledFormula{nullptr, {}};
+    revcheck_compile(key.c_str(), &compiled->formula, &compiled->error);
+    SharedFormula shared(compiled, [](const CompiledFormula* done) {
+        revcheck_free(done->formula);
+        delete done;
+    });
+    cache->formulas.emplace(key, shared);
+    return shared;
+}
+
+const char* FieldOrNull(const BatchRequest& request, BatchField field) {
+    return request.has[field] ? request.fields[field].c_str() : nullptr;
+}
+
+// Measures one valid request into json: the one step that a measurement
+// over files loaded once could take over.
+void MeasureBatchRequest(const BatchRequest& request, const CompiledFormula* compiled, Json* json) {
+    MeasureRequest measure = {};
+    measure.formula = FieldOrNull(request, kFieldFormula);
+    measure.versionFile = FieldOrNull(request, kFieldVersion);
+    measure.files[0] = FieldOrNull(request, kFieldHost);
+    measure.files[1] = FieldOrNull(request, kFieldFile2);
+    measure.files[2] = FieldOrNull(request, kFieldFile3);
+    MeasureOutcome outcome;
+    MeasureRequestWith(compiled->formula, &compiled->error, &measure, &outcome);
+    AddMeasureOutcomeJson(&measure, &outcome, json);
+}
+
+// The answer line to one line of input.
+std::string AnswerLine(const TextLine& line, FormulaCache* cache) {
+    BatchRequest request;
+    if (line.tooLong) {
+        request = BatchRequest{};
+        request.problem = DescribeLongLine(line);
+    } else {
+        ReadBatchRequest(line.text, &request);
     }
-    if (field->is_null()) {
-        *present = false;
-        return 1;
+    Json json;
+    if (request.hasId) json["id"] = request.id;
+    if (request.valid) {
+        MeasureBatchRequest(request, CompileOnce(cache, request).get(), &json);
+    } else {
+        json["result"] = 0;
+        json["status"] = "bad-input";
+        json["message"] = request.problem;
     }
-    if (!field->is_string()) {
-        *problem = std::string("\"") + name + "\" is not a string or null";
-        return 0;
+    return DumpJsonLine(json) + "\n";
+}
+
+// Writes answers and flushes them. The first write that fails ends the
+// batch there, with one line: whoever reads the answers has gone, so
+// measuring the rest of the input would be for nothing, and the thread
+// that reads may be waiting for input that never comes.
+void WriteAnswers(const std::string& text) {
+    errno = 0;
+    if (fwrite(text.data(), 1, text.size(), stdout) == text.size() && fflush(stdout) == 0) return;
+    int error = errno;
+    fprintf(stderr, "revcheck: cannot write the answers%s%s\n", error ? ": " : "", error ? strerror(error) : "");
+    _Exit(1);
+}
+
+// The lines read and not yet written, shared by the reading thread and the
+// workers under lock.
+struct BatchWindow {
+    std::mutex lock;
+    std::condition_variable workReady;  // a line to measure, or the end of the input
+    std::condition_variable roomReady;  // room for more lines
+    std::deque<BatchItem> items;        // in input order, from the oldest one not written
+    size_t taken;                       // items[0, taken) are being measured or answered
+    size_t bytes;                       // the bytes of the items' lines
+    size_t most;                        // the most items the window holds
+    bool writing;                       // one worker at a time writes, so that answers keep their order
+    bool inputEnded;
+    FormulaCache cache;
+};
+
+bool WindowFull(const BatchWindow* window) {
+    return window->items.size() >= window->most || window->bytes >= kWindowBytesMost;
+}
+
+// The reading thread, once it found the window full, waits until it is half
+// empty, so that it is not woken for every answer written.
+bool WindowHalfEmpty(const BatchWindow* window) {
+    return window->items.size() <= window->most / 2 && window->bytes <= kWindowBytesMost / 2;
+}
+
+// Writes the answered items at the window's front, unless another worker is
+// writing: that one writes them after its own.
+void WriteReadyAnswers(BatchWindow* window, std::unique_lock<std::mutex>* hold) {
+    while (!window->writing && !window->items.empty() && window->items.front().answered) {
+        std::string text;
+        while (!window->items.empty() && window->items.front().answered) {
+            text += window->items.front().answer;
+            window->bytes -= window->items.front().line.text.size();
+            window->items.pop_front();
+            window->taken--;
+        }
+        if (WindowHalfEmpty(window)) window->roomReady.notify_one();
+        window->writing = true;
+        hold->unlock();
+        WriteAnswers(text);
+        hold->lock();
+        window->writing = false;
     }
-    *present = true;
-    *value = field->get<std::string>();
-    if (value->find('\0') != std::string::npos) {
-        *problem = std::string("\"") + name + "\" holds a NUL character";
-        return 0;
+}
+
+void MeasureInWindow(BatchWindow* window, int jobs) {
+    std::unique_lock<std::mutex> hold(window->lock);
+    std::vector<BatchItem*> group;
+    for (;;) {
+        window->workReady.wait(hold, [window] { return window->taken < window->items.size() || window->inputEnded; });
+        size_t waiting = window->items.size() - window->taken;
+        if (waiting == 0) return;  // the input ended and every line is taken
+        // One line when lines come one at a time, so that each is answered
+        // at once; a share of the waiting ones when they come faster than
+        // they are measured, so that the workers take the lock less often.
+        size_t share = waiting / size_t(jobs);
+        size_t count = share < 1 ? 1 : share > kGroupLinesMost ? kGroupLinesMost : share;
+        group.clear();
+        // A deque keeps its items in place as it grows and as its front goes.
+        for (size_t i = 0; i < count; i++) group.push_back(&window->items[window->taken++]);
+        hold.unlock();
+        for (BatchItem* item : group) item->answer = AnswerLine(item->line, &window->cache);
+        hold.lock();
+        for (BatchItem* item : group) item->answered = true;
+        WriteReadyAnswers(window, &hold);
+    }
+}
+
+// Starts up to jobs workers; fewer when the system cannot make more threads
+// (a limit on processes, or address space for their stacks), which is said
+// on standard error. The number started.
+int StartWorkers(BatchWindow* window, int jobs, std::vector<std::thread>* workers) {
+    for (int j = 0; j < jobs; j++) {
+        // std::thread reports a thread it cannot make only by throwing.
+        try {
+            workers->emplace_back(MeasureInWindow, window, jobs);
+        } catch (const std::system_error& failure) {
+            fprintf(stderr, "revcheck: batch: %d of %d threads could be made (%s); measuring with %s\n", j, jobs,
+                    failure.what(), j > 0 ? "those" : "this one alone");
+            break;
+        }
+    }
+    return int(workers->size());
+}
+
+// Reads the lines of standard input and hands each to handOver(). 1 when
+// the input ended as lines do; 0 after a line that had no end (said on
+// standard error).
+template <typename HandOver>
+int ReadRequests(HandOver handOver) {
+    TextLine line;
+    for (uint64_t number = 1; ReadTextLine(stdin, &line); number++) {
+        // A blank line asks nothing: it is passed over, without an answer.
+        if (!line.tooLong && line.text.find_first_not_of(" \t\r") == std::string::npos) continue;
+        handOver(&line);
+        if (line.endless) {
+            fprintf(stderr, "revcheck: cannot read the requests: %s\n", DescribeEndlessLine(number).c_str());
+            return 0;
+        }
     }
     return 1;
 }
 
-void ParseLine(BatchLine* line) {
-    line->valid = false;
-    line->hasId = false;
-    Json request = Json::parse(line->text, nullptr, false);
-    if (request.is_discarded() || !request.is_object()) {
-        line->problem = request.is_discarded() ? "the line is not JSON" : "the line is not a JSON object";
-        return;
-    }
-    auto id = request.find("id");
-    if (id != request.end()) {
-        line->id = *id;
-        line->hasId = true;
-    }
-    static const char* const kFileFields[3] = {"host", "file2", "file3"};
-    if (!ReadPathField(request, "formula", true, &line->hasFormula, &line->formula, &line->problem)) return;
-    for (int i = 0; i < 3; i++) {
-        if (!ReadPathField(request, kFileFields[i], true, &line->hasFile[i], &line->files[i], &line->problem))
-            return;
-    }
-    if (!ReadPathField(request, "version", false, &line->hasVersion, &line->version, &line->problem)) return;
-    line->valid = true;
+int RunInWindow(BatchWindow* window) {
+    int whole = ReadRequests([window](TextLine* line) {
+        std::unique_lock<std::mutex> hold(window->lock);
+        if (WindowFull(window)) window->roomReady.wait(hold, [window] { return WindowHalfEmpty(window); });
+        window->bytes += line->text.size();
+        window->items.push_back(BatchItem{*line, std::string(), false});
+        window->workReady.notify_one();
+    });
+    std::lock_guard<std::mutex> hold(window->lock);
+    window->inputEnded = true;
+    window->workReady.notify_all();
+    return whole;
 }
 
-const CompiledFormula* CompileOnce(FormulaCache* cache, const BatchLine& line) {
-    // A null formula and the empty one mean the same: seeds 0, the default step.
-    const std::string& key = line.hasFormula ? line.formula : std::string();
-    auto found = cache->find(key);
-    if (found != cache->end()) return &found->second;
-    CompiledFormula compiled = {nullptr, {}};
-    revcheck_compile(key.c_str(), &compiled.formula, &compiled.error);
-    return &cache->emplace(key, compiled).first->second;
-}
-
-void EmptyCache(FormulaCache* cache) {
-    for (auto& entry : *cache) revcheck_free(entry.second.formula);
-    cache->clear();
-}
-
-void Answer(BatchLine* line) {
-    Json json;
-    if (line->hasId) json["id"] = line->id;
-    if (!line->valid) {
-        json["result"] = 0;
-        json["status"] = "bad-input";
-        json["message"] = line->problem;
-        line->answer = DumpJsonLine(json);
-        return;
-    }
-    MeasureRequest request = {};
-    request.formula = line->hasFormula ? line->formula.c_str() : nullptr;
-    request.versionFile = line->hasVersion ? line->version.c_str() : nullptr;
-    for (int i = 0; i < 3; i++) request.files[i] = line->hasFile[i] ? line->files[i].c_str() : nullptr;
-    MeasureOutcome outcome;
-    MeasureRequestWith(line->compiled->formula, &line->compiled->error, &request, &outcome);
-    AddMeasureOutcomeJson(&request, &outcome, &json);
-    line->answer = DumpJsonLine(json);
-}
-
-// Answers every line of the chunk with `jobs` threads, this one included.
-void AnswerChunk(std::vector<BatchLine>* chunk, int jobs) {
-    std::atomic<size_t> next{0};
-    auto work = [chunk, &next] {
-        for (size_t i = next.fetch_add(1); i < chunk->size(); i = next.fetch_add(1)) Answer(&(*chunk)[i]);
-    };
-    std::vector<std::thread> helpers;
-    for (int j = 1; j < jobs && size_t(j) < chunk->size(); j++) helpers.emplace_back(work);
-    work();
-    for (std::thread& helper : helpers) helper.join();
+int RunAlone() {
+    FormulaCache cache;
+    return ReadRequests([&cache](TextLine* line) { WriteAnswers(AnswerLine(*line, &cache)); });
 }
 
 }  // namespace
 
 int RunBatchCommand(const ToolOptions* options) {
-    FormulaCache cache;
-    std::vector<BatchLine> chunk;
-    bool more = true;
-    while (more) {
-        chunk.clear();
-        std::string text;
-        while (chunk.size() < kChunkLines && (more = ReadTextLine(stdin, &text) != 0)) {
-            chunk.emplace_back();
-            chunk.back().text = text;
+#ifdef SIGPIPE
+    // A reader that has gone is a failed write, reported as any other, not
+    // a signal that ends the process without a word.
+    signal(SIGPIPE, SIG_IGN);
+#endif
+    int whole;
+    if (options->jobs == 1) {
+        whole = RunAlone();
+    } else {
+        BatchWindow window;
+        window.taken = 0;
+        window.bytes = 0;
+        window.most = kWindowLinesPerJob * size_t(options->jobs);
+        window.writing = false;
+        window.inputEnded = false;
+        std::vector<std::thread> workers;
+        if (StartWorkers(&window, options->jobs, &workers) > 0) {
+            whole = RunInWindow(&window);
+        } else {
+            whole = RunAlone();
         }
-        for (BatchLine& line : chunk) {
-            ParseLine(&line);
-            if (line.valid) line.compiled = CompileOnce(&cache, line);
-        }
-        AnswerChunk(&chunk, options->jobs);
-        for (const BatchLine& line : chunk) {
-            fputs(line.answer.c_str(), stdout);
-            fputc('\n', stdout);
-        }
-        if (cache.size() > kCachedFormulasMost) EmptyCache(&cache);
+        for (std::thread& worker : workers) worker.join();
     }
-    EmptyCache(&cache);
     if (ferror(stdin)) {
         fprintf(stderr, "revcheck: cannot read the requests\n");
         return 1;
     }
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        fprintf(stderr, "revcheck: cannot write the answers\n");
-        return 1;
-    }
-    return 0;
+    return whole ? 0 : 1;
 }

@@ -8,7 +8,7 @@ const char kUsageText[] =
     "usage: revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
     "       revcheck compile [--json] [--strict] FORMULA\n"
     "       revcheck lint [--strict] FILE\n"
-    "       revcheck batch [--jobs N] < REQUESTS\n"
+    "       revcheck batch [--jobs N] [-] < REQUESTS\n"
     "\n"
     "Computes what CheckRevision computes: the product version and stamp line of\n"
     "VERSION_FILE, and the checksum of the step formula run over the host module\n"
@@ -32,20 +32,28 @@ const char kUsageText[] =
     "formula's plain reading (statements in order, operators from left to right,\n"
     "each S the next data word), with a counterexample, or where the text does\n"
     "not mean what it looks like. lint prints one JSON line of warnings for each\n"
-    "line of FILE, one formula a line.\n"
+    "line of FILE (\"-\": standard input), one formula a line; empty lines and\n"
+    "lines that start with \"#\" are passed over, and a line that holds a NUL\n"
+    "byte or is longer than 65536 bytes is reported as bad input.\n"
     "\n"
     "  --strict      compile and lint: exit status 1 on any warning\n"
     "\n"
     "batch reads one JSON object a line on standard input,\n"
     "  {\"formula\": ..., \"host\": ..., \"file2\": ..., \"file3\": ..., \"version\": ...}\n"
-    "(\"version\" optional, any \"id\" echoed back), and writes one line for each, in\n"
-    "input order, holding what --json holds. --jobs N measures N lines at once.\n"
+    "(\"version\" optional; paths are strings taken as UTF-8, or null; \"host_bytes\"\n"
+    "and the like give a name one byte a character, U+0000 to U+00FF, as the\n"
+    "answers write names; an \"id\", a string or a 64-bit integer, is echoed\n"
+    "back), and writes one line for each, in input order, holding what --json\n"
+    "holds, each as soon as it and the lines before it are measured. Empty lines\n"
+    "are passed over; a line that is not such a request, or longer than 65536\n"
+    "bytes, is answered \"bad-input\". --jobs N (1 to 256) measures N lines at once.\n"
     "\n"
     "Exit status: 0 measured; 1 the formula was refused or did not compile, a\n"
     "file could not be read whole, the output could not be written, or with\n"
     "--strict a warning; 2 bad usage (for lint also a FILE that cannot be read).\n"
     "batch exits 0 when it read every line, whatever the lines' statuses, and 1\n"
-    "when its input could not be read.\n";
+    "when its input could not be read, or when an answer could not be written\n"
+    "(it stops there).\n";
 
 static int Fail(char* error, size_t errorSize, const char* format, const char* detail) {
     snprintf(error, errorSize, format, detail);
@@ -142,7 +150,9 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
     if (out->command == kCommandBatch) {
         if (out->hostPath || out->verbose || out->json || out->strict)
             return Fail(error, errorSize, "%s", "batch takes only --jobs (each line names its files)");
-        if (out->argumentCount != 0) return Fail(error, errorSize, "%s", "batch reads its requests from standard input");
+        // "-" names standard input, the only place the requests come from.
+        if (out->argumentCount > 1 || (out->argumentCount == 1 && strcmp(out->arguments[0], "-") != 0))
+            return Fail(error, errorSize, "%s", "batch reads its requests from standard input");
         return 1;
     }
     if (out->command == kCommandCompile) {

@@ -1,8 +1,8 @@
 // The tool's command line:
 //   revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] [--strict] FORMULA
-//   revcheck lint [--strict] FILE
-//   revcheck batch [--jobs N]
+//   revcheck lint [--strict] FILE      (FILE "-": standard input)
+//   revcheck batch [--jobs N] [-]
 //   revcheck --help | --version
 // Options may stand anywhere; "--" ends them, so that a later argument that
 // begins with "-" is read as a file or formula.

@@ -19,18 +19,19 @@ std::string HexBytes(const uint8_t* bytes, uint32_t count) {
     return text;
 }
 
-std::string JsonString(const char* text) {
+std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
-        if (*p == '"' || *p == '\\') {
+    for (char c : text) {
+        unsigned char byte = (unsigned char)c;
+        if (byte == '"' || byte == '\\') {
             out += '\\';
-            out += (char)*p;
-        } else if (*p < 0x20 || *p > 0x7E) {
+            out += c;
+        } else if (byte < 0x20 || byte > 0x7E) {
             char escape[7];
-            snprintf(escape, sizeof escape, "\\u%04x", *p);
+            snprintf(escape, sizeof escape, "\\u%04x", byte);
             out += escape;
         } else {
-            out += (char)*p;
+            out += c;
         }
     }
     out += '"';

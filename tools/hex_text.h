@@ -12,6 +12,7 @@ std::string HexWord(uint32_t value);
 std::string HexBytes(const uint8_t* bytes, uint32_t count);
 
 // text as a JSON string literal, quotes included, that stands for its bytes
+// (all of them, a NUL byte too)
 // one character per byte: printable ASCII as it is (quote and backslash
 // escaped), every other byte b as \u00xx with xx its hex value in lower
 // case. The literal is ASCII, so valid JSON whatever the bytes (names and
@@ -20,4 +21,4 @@ std::string HexBytes(const uint8_t* bytes, uint32_t count);
 // string, which are all below 256 (in Python: value.encode("latin-1")). For
 // example the bytes 6F 6E C3 A9 FF give "on\u00c3\u00a9\u00ff", as
 // nlohmann/json writes them in the other commands' output.
-std::string JsonString(const char* text);
+std::string JsonString(const std::string& text);

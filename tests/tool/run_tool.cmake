@@ -8,17 +8,22 @@
 #   EXPECT_STDERR_LINES     the number of lines standard error must have
 #   SAME_AS_ARGS            a second argument list whose standard output must be the same
 #   STDOUT_TO               a file that takes standard output instead (such as /dev/full)
+#   STDIN_FROM              a file that standard input reads (by default it is the caller's)
 # Line ends are compared without carriage returns: the Windows tool writes
 # CRLF to a text-mode standard output.
 
 function(run_tool args_text out_var err_var exit_var)
   string(REPLACE "::" ";" args "${args_text}")
+  set(input)
+  if(DEFINED STDIN_FROM)
+    set(input INPUT_FILE ${STDIN_FROM})
+  endif()
   if(DEFINED STDOUT_TO)
-    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args}
+    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args} ${input}
       OUTPUT_FILE ${STDOUT_TO} ERROR_VARIABLE err RESULT_VARIABLE exit_status)
     set(out "")
   else()
-    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args}
+    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args} ${input}
       OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
   endif()
   string(REPLACE "\r" "" out "${out}")

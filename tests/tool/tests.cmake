@@ -18,9 +18,9 @@ add_test(NAME tool_sample COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE
 set_tests_properties(tool_sample PROPERTIES FIXTURES_SETUP tool_sample)
 
 # tool_test(NAME ARGS args... [EXIT n] [STDOUT_FILE f] [STDOUT_REGEX r] [STDERR_REGEX r]
-#           [STDERR_LINES n] [SAME_AS args...] [STDOUT_TO file])
+#           [STDERR_LINES n] [SAME_AS args...] [STDOUT_TO file] [STDIN_FROM file])
 function(tool_test name)
-  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES;STDOUT_TO" "ARGS;SAME_AS" ${ARGN})
+  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES;STDOUT_TO;STDIN_FROM" "ARGS;SAME_AS" ${ARGN})
   string(REPLACE ";" "::" args "${T_ARGS}")
   set(defines -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}")
   foreach(key EXIT STDOUT_FILE STDOUT_REGEX STDERR_REGEX STDERR_LINES)
@@ -28,9 +28,11 @@ function(tool_test name)
       list(APPEND defines "-DEXPECT_${key}=${T_${key}}")
     endif()
   endforeach()
-  if(DEFINED T_STDOUT_TO)
-    list(APPEND defines "-DSTDOUT_TO=${T_STDOUT_TO}")
-  endif()
+  foreach(key STDOUT_TO STDIN_FROM)
+    if(DEFINED T_${key})
+      list(APPEND defines "-D${key}=${T_${key}}")
+    endif()
+  endforeach()
   if(DEFINED T_SAME_AS)
     string(REPLACE ";" "::" same "${T_SAME_AS}")
     list(APPEND defines "-DSAME_AS_ARGS=${same}")
@@ -188,6 +190,21 @@ set(LINT_INPUT ${PROJECT_BINARY_DIR}/tests/tool/formulas.txt)
 file(WRITE ${LINT_INPUT} "4 B=B+S C=C^B\n\n4 B=S+C C=C+S\nC=C+S\r\nA=0x10 X=5 2 C=C+S\n4 A=A+S B=B+S\n4 A=A*S\n")
 tool_test(lint ARGS lint ${LINT_INPUT} EXIT 0 STDOUT_FILE ${EXPECTED}/lint.jsonl STDERR_LINES 0)
 tool_test(lint_strict ARGS lint --strict ${LINT_INPUT} EXIT 1 STDOUT_FILE ${EXPECTED}/lint.jsonl)
+# A line is judged whole: one that holds a NUL byte (which would end the
+# formula there for the library) or is longer than 64 KiB is bad input, and
+# --strict fails on it. Lines that start with "#" are comments. "-" reads
+# standard input. (The NUL byte lives in a fixture: CMake strings cannot
+# hold one.)
+set(LINT_BAD_LINES ${TOOL_TEST_DIR}/lint_bad_lines.txt)
+tool_test(lint_bad_lines ARGS lint --strict ${LINT_BAD_LINES} EXIT 1
+          STDOUT_FILE ${EXPECTED}/lint_bad_lines.jsonl STDERR_LINES 0)
+tool_test(lint_standard_input ARGS lint --strict - STDIN_FROM ${LINT_BAD_LINES} EXIT 1
+          STDOUT_FILE ${EXPECTED}/lint_bad_lines.jsonl STDERR_LINES 0)
+set(LINT_LONG_LINE ${PROJECT_BINARY_DIR}/tests/tool/long-line.txt)
+string(REPEAT "X=1 " 17000 many_seeds)
+file(WRITE ${LINT_LONG_LINE} "4 B=B+S C=C^B\n${many_seeds}4 B=B+S C=C^B\n4 B=B+S C=C^B\n")
+tool_test(lint_long_line ARGS lint --strict ${LINT_LONG_LINE} EXIT 1 STDERR_LINES 0
+          STDOUT_REGEX "^{\"line\":1,[^\n]*\"result\":1,[^\n]*\n{\"line\":2,\"formula\":\"\",\"result\":0,\"refused\":true,\"reason\":\"bad input: the line is longer than 65536 bytes \\(68013 bytes\\)\",\"warnings\":\\[\\]}\n{\"line\":3,[^\n]*\"result\":1,[^\n]*\n$")
 # A FILE that is missing, or a folder (which opens but cannot be read), is
 # bad usage, not a file without warnings.
 foreach(unreadable missing_file|${TOOL_MISSING} folder|${TOOL_SAMPLE})
@@ -199,21 +216,25 @@ foreach(unreadable missing_file|${TOOL_MISSING} folder|${TOOL_SAMPLE})
 endforeach()
 
 # revcheck batch: 10,000 request lines (malformed ones, missing files and
-# refused formulas among them), answered in order and as single runs answer.
+# refused formulas among them), answered in order and as single runs answer;
+# a table of hostile lines; answers streamed to a coprocess; and, natively,
+# write failures, input without line ends and threads that cannot be made.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
   if(WIN32)
-    set(batch_singles 10)
+    set(batch_options --singles 10)
   else()
-    set(batch_singles 40)
+    set(batch_options --singles 40)
   endif()
-  set(batch_emulator)
   if(CMAKE_CROSSCOMPILING_EMULATOR)
-    set(batch_emulator --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+    list(APPEND batch_options --emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+  endif()
+  if(REVCHECK_SANITIZE)
+    list(APPEND batch_options --sanitized)
   endif()
   add_test(NAME tool_batch
            COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/check_batch.py $<TARGET_FILE:revcheck_tool> ${TOOL_SAMPLE}
-                   ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_emulator} --singles ${batch_singles})
+                   ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_options})
   set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600)
 endif()
 
