@@ -1,8 +1,8 @@
 # The short commands. `make run` builds the tool and fingerprints the bundled
 # sample; `make check` installs what is missing, builds every preset and runs
 # every test (the Windows tests under Wine, the arm64 and s390x ones under
-# qemu). `make install` installs the machine's own Linux build, `make
-# install-x86` the 32-bit one; both fit in one prefix.
+# qemu). `make install` builds and installs the machine's own Linux build,
+# `make install-x86` the 32-bit one; both fit in one prefix.
 JOBS ?= $(shell nproc)
 SAMPLE_FORMULA := A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B
 PREFIX ?= /usr/local
@@ -119,11 +119,17 @@ fuzz: deps
 fuzz-smoke: deps
 	@./scripts/fuzz --smoke
 
-install: $(if $(filter linux-x64,$(NATIVE_PRESET)),linux-x64,linux)
-	cmake --install build/$(NATIVE_PRESET) --prefix $(PREFIX)
+# Only what is installed is built (the library and the tool, not the tests
+# and benchmarks), and installed stripped of its debugging information.
+install:
+	@cmake --preset $(NATIVE_PRESET) >/dev/null
+	@cmake --build build/$(NATIVE_PRESET) --target revcheck revcheck_tool -j $(JOBS)
+	cmake --install build/$(NATIVE_PRESET) --prefix $(PREFIX) --strip
 
-install-x86: linux
-	cmake --install build/linux-x86 --prefix $(PREFIX)
+install-x86:
+	@cmake --preset linux-x86 >/dev/null
+	@cmake --build build/linux-x86 --target revcheck revcheck_tool -j $(JOBS)
+	cmake --install build/linux-x86 --prefix $(PREFIX) --strip
 
 clean:
 	rm -rf build

@@ -59,9 +59,11 @@ if(WIN32)
   install(FILES $<TARGET_LINKER_FILE_DIR:revcheck>/revcheck.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
 endif()
 
+# The shared library alone is the component "library", which the packages
+# install (stripped) to take the file from.
 install(TARGETS revcheck EXPORT revcheckTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 

@@ -24,7 +24,7 @@ const char kUsageText[] =
     "                engine (portable); default: REVCHECK_ENGINE, else the best\n"
     "                this computer runs (jit on x86)\n"
     "  --help        print this text\n"
-    "  --version     print the version\n"
+    "  --version     print the version, the build and the engine\n"
     "\n"
     "compile shows what FORMULA becomes: its seeds, its records after parsing and\n"
     "after the rewriting passes, its machine code, and whether CheckRevision would\n"

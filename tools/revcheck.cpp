@@ -7,6 +7,7 @@
 #include "batch_command.h"
 #include "command_line.h"
 #include "compile_command.h"
+#include "engine/engine_choice.h"
 #include "lint_command.h"
 #include "measure_command.h"
 
@@ -16,7 +17,7 @@ static int RunCommand(const ToolOptions* options) {
             fputs(kUsageText, stdout);
             return 0;
         case kCommandVersion:
-            printf("revcheck %s\n", REVCHECK_VERSION);
+            printf("revcheck %s (%s, %s)\n", REVCHECK_VERSION, REVCHECK_BUILD_NAME, EngineName(ChosenEngine()));
             return 0;
         case kCommandCompile:
             return RunCompileCommand(options);

@@ -54,13 +54,18 @@ inline uint16_t NotHandler(uint32_t dst) { return uint16_t(kHandlerNot + dst - 1
 inline uint16_t RotateHandler(uint32_t dst) { return uint16_t(kHandlerRotate + dst - 1); }
 
 // Two register-register operations in a row, each an xor, an addition or a
-// subtraction into A, B or C from W, A, B or C ("B -= C" then "A ^= W"), run
-// as one handler: the usual body of a step, whose dispatch then costs half.
-// (More pairs would cost the compiler more time than they save at run time.)
+// subtraction into A, B or C from W, A, B or C ("B -= C" then "A ^= W"), are
+// joined into one pair: the usual body of a step, whose dispatch then costs
+// half. A pair whose halves both read another register than they write has a
+// handler of its own (27 x 27 of them); a pair with a half such as "A += A"
+// runs as its two halves' register-register handlers. (Every handler more
+// costs the compiler time over all the others it may jump to: the 36 x 36
+// pairs took it 15 s and more.)
 constexpr uint32_t kPairOperators = 3;
 constexpr uint32_t kPairDestinations = 3;
 constexpr uint32_t kPairSources = 4;
 constexpr uint32_t kPairHalves = kPairOperators * kPairDestinations * kPairSources;  // 36
+constexpr uint32_t kPairHalvesWithHandlers = kPairOperators * kPairDestinations * (kPairSources - 1);  // 27
 
 // The place of an operator (xor, add, sub), of a destination (A, B, C) and
 // of a source (W, A, B, C) among those of the pairs; -1 for the others.
@@ -79,20 +84,45 @@ inline uint16_t PairHandler(uint32_t first, uint32_t second) {
     return uint16_t(kHandlerPair + first * kPairHalves + second);
 }
 
-// The pairs in handler order: F(op1, d1, s1, op2, d2, s2) for every first
-// operation, and within it every second one.
+// The register-register handler that runs one half alone.
+inline uint16_t PairHalfRegRegHandler(uint32_t half) {
+    static const uint8_t kOperators[kPairOperators] = {kOpXor, kOpAdd, kOpSub};
+    uint32_t src = half % kPairSources;
+    uint32_t dst = half / kPairSources % kPairDestinations;
+    uint32_t op = half / kPairSources / kPairDestinations;
+    return RegRegHandler(kOperators[op], kVarA + dst, src == 0 ? uint32_t(kVarW) : kVarA + src - 1);
+}
+
+// The place of a half among those that pair handlers are generated for
+// (PORTABLE_PAIRS' order: the sources skip the destination); -1 for a half
+// that reads the register it writes.
+inline int PairHalfWithHandler(uint32_t half) {
+    uint32_t src = half % kPairSources;
+    uint32_t operatorAndDst = half / kPairSources;
+    uint32_t ownSource = operatorAndDst % kPairDestinations + 1;
+    if (src == ownSource) return -1;
+    return int(operatorAndDst * (kPairSources - 1) + (src < ownSource ? src : src - 1));
+}
+
+// The pairs that have handlers, in the order of PairHalfWithHandler:
+// F(op1, d1, s1, op2, d2, s2) for every first operation, and within it every
+// second one. The lists come twice, as a macro does not expand inside itself.
 #define PORTABLE_PAIR_OPERATORS_1(M, ...) M(__VA_ARGS__, Xor) M(__VA_ARGS__, Add) M(__VA_ARGS__, Sub)
 #define PORTABLE_PAIR_OPERATORS_2(M, ...) M(__VA_ARGS__, Xor) M(__VA_ARGS__, Add) M(__VA_ARGS__, Sub)
-#define PORTABLE_PAIR_REGISTERS_1(M, ...) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
-#define PORTABLE_PAIR_REGISTERS_2(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
-#define PORTABLE_PAIR_REGISTERS_3(M, ...) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
-#define PORTABLE_PAIR_REGISTERS_4(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_DESTINATIONS_1(M, ...) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_DESTINATIONS_2(M, ...) M(__VA_ARGS__, A) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_SOURCES_1_A(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_SOURCES_1_B(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_SOURCES_1_C(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, B)
+#define PORTABLE_PAIR_SOURCES_2_A(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, B) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_SOURCES_2_B(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, C)
+#define PORTABLE_PAIR_SOURCES_2_C(M, ...) M(__VA_ARGS__, W) M(__VA_ARGS__, A) M(__VA_ARGS__, B)
 #define PORTABLE_PAIR_LEVEL_6(F, o1, d1, s1, o2, d2, s2) F(o1, d1, s1, o2, d2, s2)
-#define PORTABLE_PAIR_LEVEL_5(F, o1, d1, s1, o2, d2) PORTABLE_PAIR_REGISTERS_4(PORTABLE_PAIR_LEVEL_6, F, o1, d1, s1, o2, d2)
-#define PORTABLE_PAIR_LEVEL_4(F, o1, d1, s1, o2) PORTABLE_PAIR_REGISTERS_3(PORTABLE_PAIR_LEVEL_5, F, o1, d1, s1, o2)
+#define PORTABLE_PAIR_LEVEL_5(F, o1, d1, s1, o2, d2) PORTABLE_PAIR_SOURCES_2_##d2(PORTABLE_PAIR_LEVEL_6, F, o1, d1, s1, o2, d2)
+#define PORTABLE_PAIR_LEVEL_4(F, o1, d1, s1, o2) PORTABLE_PAIR_DESTINATIONS_2(PORTABLE_PAIR_LEVEL_5, F, o1, d1, s1, o2)
 #define PORTABLE_PAIR_LEVEL_3(F, o1, d1, s1) PORTABLE_PAIR_OPERATORS_2(PORTABLE_PAIR_LEVEL_4, F, o1, d1, s1)
-#define PORTABLE_PAIR_LEVEL_2(F, o1, d1) PORTABLE_PAIR_REGISTERS_2(PORTABLE_PAIR_LEVEL_3, F, o1, d1)
-#define PORTABLE_PAIR_LEVEL_1(F, o1) PORTABLE_PAIR_REGISTERS_1(PORTABLE_PAIR_LEVEL_2, F, o1)
+#define PORTABLE_PAIR_LEVEL_2(F, o1, d1) PORTABLE_PAIR_SOURCES_1_##d1(PORTABLE_PAIR_LEVEL_3, F, o1, d1)
+#define PORTABLE_PAIR_LEVEL_1(F, o1) PORTABLE_PAIR_DESTINATIONS_1(PORTABLE_PAIR_LEVEL_2, F, o1)
 #define PORTABLE_PAIRS(F) PORTABLE_PAIR_OPERATORS_1(PORTABLE_PAIR_LEVEL_1, F)
 
 // The handlers' labels are generated in exactly this order: operators by

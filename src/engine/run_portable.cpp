@@ -91,6 +91,39 @@ struct ThreadedOp {
 
 constexpr uint32_t kMaxUnrolledSteps = 64;
 
+// The pair handler's place among kPairLabels; -1 for a pair that runs as its
+// two halves.
+int PairLabelIndex(uint16_t handler) {
+    uint32_t pair = handler - kHandlerPair;
+    int first = PairHalfWithHandler(pair / kPairHalves);
+    int second = PairHalfWithHandler(pair % kPairHalves);
+    if (first < 0 || second < 0) return -1;
+    return first * int(kPairHalvesWithHandlers) + second;
+}
+
+// How many handlers run the operation: two for a pair without a handler.
+uint32_t ThreadedLength(const PortableOp& op) {
+    return op.handler >= kHandlerPair && PairLabelIndex(op.handler) < 0 ? 2 : 1;
+}
+
+// Writes the handlers that run op at out (ThreadedLength of them); returns
+// the place after them.
+ThreadedOp* Thread(const PortableOp* op, const void* const* labels, const void* const* pairLabels, ThreadedOp* out) {
+    if (op->handler < kHandlerPair) {
+        *out = ThreadedOp{labels[op->handler], op->imm, op};
+        return out + 1;
+    }
+    int index = PairLabelIndex(op->handler);
+    if (index >= 0) {
+        *out = ThreadedOp{pairLabels[index], op->imm, op};
+        return out + 1;
+    }
+    uint32_t pair = op->handler - kHandlerPair;
+    out[0] = ThreadedOp{labels[PairHalfRegRegHandler(pair / kPairHalves)], 0, op};
+    out[1] = ThreadedOp{labels[PairHalfRegRegHandler(pair % kPairHalves)], 0, op};
+    return out + 2;
+}
+
 }  // namespace
 
 // The handlers, generated for every operator and register.
@@ -146,7 +179,9 @@ static void RunBlocks(const PortableStep* step, uint32_t r[8], uint32_t steps, u
     // A step without operations changes nothing, however often it runs.
     if (steps == 0 || blocks == 0 || opCount == 0) return;
 
-    static const void* const kLabels[kHandlerCount] = {
+    // The labels of the handlers in handler order, up to the pairs; then those
+    // of the pairs that have handlers, in PairHalfWithHandler's order.
+    static const void* const kLabels[] = {
         &&L_END,
         &&L_GENERAL,
         PORTABLE_OPERATORS(PORTABLE_LABEL_RR_FOR_OP)
@@ -155,25 +190,32 @@ static void RunBlocks(const PortableStep* step, uint32_t r[8], uint32_t steps, u
         PORTABLE_OPERATORS(PORTABLE_LABEL_RI_FOR_OP)
         PORTABLE_DESTINATIONS(PORTABLE_LABEL_NOT, 0)
         PORTABLE_DESTINATIONS(PORTABLE_LABEL_ROT, 0)
+    };
+    static const void* const kPairLabels[] = {
         PORTABLE_PAIRS(PORTABLE_LABEL_PAIR)
     };
+    static_assert(sizeof kLabels / sizeof kLabels[0] == kHandlerPair, "a label for every handler below the pairs");
+    static_assert(sizeof kPairLabels / sizeof kPairLabels[0] == kPairHalvesWithHandlers * kPairHalvesWithHandlers,
+                  "a label for every pair with a handler");
 
-    // The copies of the step's handlers and the end handler behind them.
-    uint32_t copies = kMaxPortableOps / opCount;
+    // The copies of the step's handlers and the end handler behind them. A
+    // pair runs as one or two handlers, and came from two operations: a step
+    // never threads more than kMaxPortableOps.
+    uint32_t threadedCount = 0;
+    for (uint32_t i = 0; i < opCount; i++) threadedCount += ThreadedLength(step->ops[i]);
+    uint32_t copies = kMaxPortableOps / threadedCount;
     if (copies > kMaxUnrolledSteps) copies = kMaxUnrolledSteps;
     if (copies > steps) copies = steps;
     ThreadedOp threaded[kMaxPortableOps + 1];
     ThreadedOp* out = threaded;
     for (uint32_t copy = 0; copy < copies; copy++) {
-        for (uint32_t i = 0; i < opCount; i++, out++) {
-            *out = ThreadedOp{kLabels[step->ops[i].handler], step->ops[i].imm, &step->ops[i]};
-        }
+        for (uint32_t i = 0; i < opCount; i++) out = Thread(&step->ops[i], kLabels, kPairLabels, out);
     }
     *out = ThreadedOp{&&L_END, 0, nullptr};
     // A block enters for steps mod copies copies first (all of them when
     // that is 0), then runs the whole copies `rounds` more times.
     uint32_t first = steps % copies == 0 ? copies : steps % copies;
-    const ThreadedOp* const firstEntry = threaded + (copies - first) * opCount;
+    const ThreadedOp* const firstEntry = threaded + (copies - first) * threadedCount;
     const uint32_t rounds = (steps - first) / copies;
 
     uint32_t W = r[kVarW], D = r[kVarD], S = r[kVarS], T = r[kVarT];

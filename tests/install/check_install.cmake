@@ -4,7 +4,7 @@
 # (cmake -P). Variables: BUILD_DIR, SOURCE_DIR, WORK, WINDOWS, SAMPLE,
 # EMULATOR, C_COMPILER, HOST_FLAGS (C flags of the Linux hosts),
 # TOOLCHAIN_FILE, POINTER_SIZE, LIBDIR (the build's library folder under the
-# prefix); on Windows CLANG and LLD_LINK when found.
+# prefix), READELF; on Windows CLANG and LLD_LINK when found.
 set(prefix ${WORK}/prefix)
 set(formula "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 set(files ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin)
@@ -13,7 +13,8 @@ separate_arguments(host_flags UNIX_COMMAND "${HOST_FLAGS}")
 include(${CMAKE_CURRENT_LIST_DIR}/install_steps.cmake)
 
 file(REMOVE_RECURSE ${WORK})
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+# As make install does it: stripped.
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --strip)
 
 set(expected_files include/revcheck.h ${LIBDIR}/pkgconfig/revcheck.pc
     ${LIBDIR}/cmake/revcheck/revcheckConfig.cmake ${LIBDIR}/cmake/revcheck/revcheckConfigVersion.cmake
@@ -31,6 +32,19 @@ foreach(f ${expected_files})
     message(FATAL_ERROR "the installed tree lacks ${f}")
   endif()
 endforeach()
+
+# The installed library carries no debugging information, and the tool
+# needs no Capstone library to start (it is linked in, or absent).
+if(NOT WINDOWS AND READELF)
+  run(${READELF} -S -W ${prefix}/${LIBDIR}/librevcheck.so)
+  if(run_output MATCHES "\\.debug_info")
+    message(FATAL_ERROR "the installed library keeps its debugging information:\n${run_output}")
+  endif()
+  run(${READELF} -d -W ${prefix}/bin/revcheck)
+  if(NOT run_output MATCHES "\\(NEEDED\\)" OR run_output MATCHES "\\(NEEDED\\)[^\n]*capstone")
+    message(FATAL_ERROR "the installed tool's dynamic section:\n${run_output}")
+  endif()
+endif()
 
 # The .pc file names the build it describes: the emulated builds by their
 # processor.

@@ -148,7 +148,16 @@ if(NOT WIN32 AND EXISTS /dev/full)
   endforeach()
 endif()
 tool_test(help ARGS --help EXIT 0 STDOUT_REGEX "^usage: revcheck \\[--host FILE\\]" STDERR_LINES 0)
-tool_test(version ARGS --version EXIT 0 STDOUT_REGEX "^revcheck ${PROJECT_VERSION}\n$")
+# The version names the build and the engine a measurement would run with.
+if(REVCHECK_RUNS_GENERATED_CODE)
+  set(TOOL_TEST_ENGINE jit)
+else()
+  set(TOOL_TEST_ENGINE portable)
+endif()
+tool_test(version ARGS --version EXIT 0
+          STDOUT_REGEX "^revcheck ${PROJECT_VERSION} \\(${REVCHECK_BUILD_NAME}, ${TOOL_TEST_ENGINE}\\)\n$")
+tool_test(version_portable ARGS --engine portable --version EXIT 0
+          STDOUT_REGEX "^revcheck ${PROJECT_VERSION} \\(${REVCHECK_BUILD_NAME}, portable\\)\n$")
 
 # The compile view.
 tool_test(compile_json ARGS compile --json "4 B=B+S C=C^B" EXIT 0

@@ -99,5 +99,6 @@ test('a stamp of any bytes comes back whole in stampBytes', () => withTempDir(as
 }));
 
 test('the package\'s version is the tool\'s', () => {
-  assert.equal(toolVersion(), `revcheck ${revcheck.version}`);
+  // "revcheck 1.1.0 (linux-x64, jit)": the number, then the build.
+  assert.deepEqual(toolVersion().split(' ').slice(0, 2), ['revcheck', revcheck.version]);
 });

@@ -93,4 +93,5 @@ def test_a_file_without_version_has_version_0(sample):
 def test_version_matches_the_tool(tool):
     import subprocess
     out = subprocess.run([tool, "--version"], stdout=subprocess.PIPE, check=True).stdout.decode()
-    assert out.strip() == "revcheck " + revcheck.__version__
+    # "revcheck 1.1.0 (linux-x64, jit)": the number, then the build.
+    assert out.split()[:2] == ["revcheck", revcheck.__version__]

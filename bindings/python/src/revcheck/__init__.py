@@ -154,6 +154,17 @@ _SAMPLE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sample")
 SAMPLE = Sample(*(os.path.join(_SAMPLE_DIR, name) for name in ("host.bin", "one.dll", "file2.bin", "file3.bin")),
                 formula="A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
 
+# The stamp line of the sample's version file holds its last-write time,
+# 12/31/99 23:59:58 (UTC). pip writes a wheel's files with the time of the
+# install, so the time is put back here, where the installed copy is
+# writable; a read-only copy keeps the time it has.
+_SAMPLE_WRITE_TIME = 946684798
+try:
+    if int(os.stat(SAMPLE.version_file).st_mtime) != _SAMPLE_WRITE_TIME:
+        os.utime(SAMPLE.version_file, (_SAMPLE_WRITE_TIME, _SAMPLE_WRITE_TIME))
+except OSError:
+    pass
+
 
 def _path(path: Optional[PathArgument]) -> Optional[bytes]:
     # os.fsencode takes str, bytes and os.PathLike alike. A NUL would end the
