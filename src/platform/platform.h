@@ -161,6 +161,14 @@ void CloseFileView(FileView* view);
 // OpenHostModuleView.
 void GetHostModulePath(char* buffer, uint32_t size);
 
+// ---- Errors -------------------------------------------------------------
+// The system's one-line text for an error number of its own (errno,
+// GetLastError), such as a skipped file's revcheck_result.skip_error:
+// "Permission denied". The library never shows it: the tool does.
+// NUL-terminated and cut to size; "error N" for a number the system has no
+// text for.
+void DescribeSystemError(uint32_t error, char* out, uint32_t size);
+
 // ---- Lock ---------------------------------------------------------------
 // The one lock of the library: it keeps the allocator's cache of released
 // pages whole while many threads allocate, and is held for a few

@@ -370,6 +370,20 @@ void GetHostModulePath(char* buffer, uint32_t size) {
     if (length < 0) buffer[0] = 0;
 }
 
+// ---- Errors -------------------------------------------------------------
+// glibc's strerror_r (the GNU form, which C++ builds get) may return its own
+// constant text instead of filling the buffer; either way the text is
+// copied out, and no thread shares a buffer with another.
+void DescribeSystemError(uint32_t error, char* out, uint32_t size) {
+    if (size == 0) return;
+    char buffer[256];
+    const char* text = strerror_r(int(error), buffer, sizeof buffer);
+    if (text == nullptr || text[0] == '\0')
+        snprintf(out, size, "error %u", error);
+    else
+        snprintf(out, size, "%s", text);
+}
+
 // ---- Version resource -----------------------------------------------------
 // As GetFileVersionInfoA does, the version information is copied out of the
 // file into a buffer of its size from AllocatePages (a size of 0, when there

@@ -364,6 +364,25 @@ void FormatStampLine(char* out, const char* format, const char* name, const uint
               values[6]);
 }
 
+// ---- Errors -------------------------------------------------------------
+// FormatMessage's text in the user's language, without the line end and the
+// full stop it ends with, so that it reads as Linux's do inside a line.
+void DescribeSystemError(uint32_t error, char* out, uint32_t size) {
+    if (size == 0) return;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  out, size, nullptr);
+    while (length > 0 && (out[length - 1] == '\r' || out[length - 1] == '\n' || out[length - 1] == ' ' ||
+                          out[length - 1] == '.'))
+        length--;
+    if (length == 0) {
+        char number[32];
+        wsprintfA(number, "error %lu", static_cast<unsigned long>(error));
+        lstrcpynA(out, number, int(size));
+        return;
+    }
+    out[length] = '\0';
+}
+
 // ---- Files ------------------------------------------------------------
 // Shared reading and writing with others, the file having to exist, the
 // sequential-scan hint; a read-only mapping of the whole file (none exists

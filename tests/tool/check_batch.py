@@ -149,7 +149,13 @@ def single_run(args, request):
         command.append(request["formula"])
     # run_tool tries an emulated run again when the emulator lost its output.
     _, out = run_tool(command, bool(args.emulator))
-    return json.loads(out.strip().splitlines()[-1])
+    alone = json.loads(out.strip().splitlines()[-1])
+    # A command line holds no null path: a file that the request leaves out
+    # is a missing one there, and a file with no path in the batch's answer.
+    for i, path in enumerate((host, request["file2"], request["file3"])):
+        if path is None and alone["skipped"][i] == "missing":
+            alone["skipped"][i] = "no-path"
+    return alone
 
 
 def check_random_lines(args, problems):
