@@ -85,8 +85,12 @@ typedef int(REVCHECK_CALL* CheckRevisionFunction)(const char*, const char*, cons
  *       return 1;
  *   }
  *   revcheck_result result;
- *   if (revcheck_measure(formula, "host.bin", "file2.bin", "file3.bin", &result))
- *       printf("checksum 0x%08X\n", result.checksum);
+ *   if (revcheck_measure(formula, "host.bin", "file2.bin", "file3.bin", &result)) {
+ *       if (result.measured != 7)   a file was skipped: result.skipped says why
+ *           fprintf(stderr, "file2: %s\n", revcheck_skip_name(result.skipped[1]));
+ *       else
+ *           printf("checksum 0x%08X\n", result.checksum);
+ *   }
  *   revcheck_free(formula);
  */
 #if defined(_WIN32) && !defined(_WIN64)
