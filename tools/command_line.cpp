@@ -48,7 +48,7 @@ const char kUsageText[] =
     "(\"version\" optional; paths are strings taken as UTF-8, or null; \"host_bytes\"\n"
     "and the like give a name one byte a character, U+0000 to U+00FF, as the\n"
     "answers write names; an \"id\", a string or a 64-bit integer, is echoed\n"
-    "back), and writes one line for each, in input order, holding what --json\n"
+    "back; \"require_all\": true asks what --require-all asks), and writes one line for each, in input order, holding what --json\n"
     "holds, each as soon as it and the lines before it are measured. Empty lines\n"
     "are passed over; a line that is not such a request, or longer than 65536\n"
     "bytes, is answered \"bad-input\". --jobs N (1 to 256) measures N lines at once.\n"
