@@ -47,8 +47,8 @@ void RunTouch(benchmark::State& state, uint32_t size, int extraFlags) {
 // Reads the whole file through the platform layer and sums its words.
 int SumFileView(const char* path, uint32_t* sum) {
     FileView view;
-    int unreadable = 0;
-    if (!OpenFileView(path, &view, &unreadable, kPathAnsi)) return 0;
+    ViewFailure failure;
+    if (!OpenFileView(path, &view, &failure, kPathAnsi)) return 0;
     uint32_t total = 0;
     int read = 1;
     for (uint64_t offset = 0; read && offset < view.size; offset += kFilePieceSize) {

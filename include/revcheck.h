@@ -85,8 +85,12 @@ typedef int(REVCHECK_CALL* CheckRevisionFunction)(const char*, const char*, cons
  *       return 1;
  *   }
  *   revcheck_result result;
- *   if (revcheck_measure(formula, "host.bin", "file2.bin", "file3.bin", &result))
- *       printf("checksum 0x%08X\n", result.checksum);
+ *   if (revcheck_measure(formula, "host.bin", "file2.bin", "file3.bin", &result)) {
+ *       if (result.measured != 7)   a file was skipped: result.skipped says why
+ *           fprintf(stderr, "file2: %s\n", revcheck_skip_name(result.skipped[1]));
+ *       else
+ *           printf("checksum 0x%08X\n", result.checksum);
+ *   }
  *   revcheck_free(formula);
  */
 #if defined(_WIN32) && !defined(_WIN64)
@@ -135,14 +139,40 @@ typedef struct revcheck_error {
     uint32_t reserved[6];
 } revcheck_error; /* 192 bytes */
 
+/* Why a file was skipped: revcheck_result.skipped holds one for each file,
+   and revcheck_skip_name gives each its stable name for scripts. A skipped
+   file adds nothing to the checksum, which is still returned: a caller that
+   needs every file checks measured (or skipped) before trusting it. */
+enum {
+    REVCHECK_NOT_SKIPPED = 0,      /* measured, or not reached: an earlier file ended
+                                      the measuring (status is then not ok) */
+    REVCHECK_SKIP_NO_PATH = 1,     /* "no-path": a null path, or a span with null data */
+    REVCHECK_SKIP_MISSING = 2,     /* "missing": no file at the path */
+    REVCHECK_SKIP_UNREADABLE = 3,  /* "unreadable": the system refused to open it
+                                      (a permission, a lock); skip_error says why */
+    REVCHECK_SKIP_EMPTY = 4,       /* "empty": 0 bytes */
+    REVCHECK_SKIP_TOO_LARGE = 5,   /* "too-large": 4 GiB or more */
+    REVCHECK_SKIP_NOT_REGULAR = 6  /* "not-a-regular-file": a directory, device, pipe
+                                      or socket */
+};
+
 typedef struct revcheck_result {
     uint32_t checksum; /* C after the third file: CheckRevision's checksum */
     uint32_t a, b, c;  /* the final A, B and C */
     /* Bit 0, 1 and 2 set for the host file, file2 and file3 when measured (a
-       null path, or a file that cannot be opened or is empty, is skipped). */
+       null path, or a file that is missing, cannot be opened, is empty, is
+       not a regular file or is of 4 GiB or more, is skipped). A file under
+       1024 bytes is measured, though it has no whole block to run. */
     uint32_t measured;
     int status;
-    uint32_t reserved[10];
+    /* Why each file was skipped (REVCHECK_SKIP_*), REVCHECK_NOT_SKIPPED for
+       one measured. */
+    uint32_t skipped[3];
+    /* For REVCHECK_SKIP_UNREADABLE, the system's error number: errno on
+       Linux, GetLastError() on Windows (the caller turns it into text, with
+       strerror or FormatMessage); 0 for every other reason. */
+    uint32_t skip_error[3];
+    uint32_t reserved[4];
 } revcheck_result; /* 64 bytes */
 
 /* Compiles a whole formula text as CheckRevision takes it: seed assignments,
@@ -252,6 +282,10 @@ REVCHECK_API int REVCHECK_CDECL revcheck_version_stamp(const char* file, uint32_
 /* The stable name of a status ("ok", "too-long", ...); "unknown" for any
    other number. */
 REVCHECK_API const char* REVCHECK_CDECL revcheck_status_name(int status);
+
+/* The stable name of a skip reason ("missing", "unreadable", ...; "" for
+   REVCHECK_NOT_SKIPPED); "unknown" for any other number. */
+REVCHECK_API const char* REVCHECK_CDECL revcheck_skip_name(int reason);
 
 #ifdef __cplusplus
 }

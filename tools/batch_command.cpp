@@ -92,6 +92,9 @@ void MeasureBatchRequest(const BatchRequest& request, const CompiledFormula* com
     measure.files[0] = FieldOrNull(request, kFieldHost);
     measure.files[1] = FieldOrNull(request, kFieldFile2);
     measure.files[2] = FieldOrNull(request, kFieldFile3);
+    for (uint32_t i = 0; i < 3; i++) {
+        if (request.requireAll && measure.files[i] != nullptr) measure.required |= 1u << i;
+    }
     MeasureOutcome outcome;
     MeasureRequestWith(compiled->formula, &compiled->error, &measure, &outcome);
     AddMeasureOutcomeJson(&measure, &outcome, json);

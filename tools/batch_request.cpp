@@ -61,6 +61,14 @@ int ReadId(const Json& request, BatchRequest* out) {
     return 1;
 }
 
+int ReadRequireAll(const Json& request, BatchRequest* out) {
+    auto requireAll = request.find("require_all");
+    if (requireAll == request.end()) return 1;
+    if (!requireAll->is_boolean()) return Refuse(out, "\"require_all\" is not true or false");
+    out->requireAll = requireAll->get<bool>();
+    return 1;
+}
+
 int ReadRequest(const std::string& line, BatchRequest* out) {
     if (JsonNestsDeeperThan(line, kRequestNestingMost))
         return Refuse(out, "the line nests arrays or objects more than " + std::to_string(kRequestNestingMost) +
@@ -69,6 +77,7 @@ int ReadRequest(const std::string& line, BatchRequest* out) {
     if (!ParseJsonWithoutDuplicateKeys(line, &request, &out->problem)) return 0;
     if (!request.is_object()) return Refuse(out, "the line is not a JSON object");
     if (!ReadId(request, out)) return 0;
+    if (!ReadRequireAll(request, out)) return 0;
     for (int field = 0; field < kBatchFieldCount; field++) {
         if (!ReadField(request, BatchField(field), out)) return 0;
     }
@@ -80,6 +89,7 @@ int ReadRequest(const std::string& line, BatchRequest* out) {
 void ReadBatchRequest(const std::string& line, BatchRequest* out) {
     out->hasId = false;
     out->id = nullptr;
+    out->requireAll = false;
     out->problem.clear();
     out->valid = ReadRequest(line, out) != 0;
 }

@@ -5,7 +5,8 @@
 #include <string.h>
 
 const char kUsageText[] =
-    "usage: revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]\n"
+    "usage: revcheck [--host FILE] [--json] [--verbose] [--require-all] [--engine jit|portable]\n"
+    "                VERSION_FILE FILE2 FILE3 [FORMULA]\n"
     "       revcheck compile [--json] [--strict] FORMULA\n"
     "       revcheck lint [--strict] FILE\n"
     "       revcheck batch [--jobs N] [-] < REQUESTS\n"
@@ -14,12 +15,16 @@ const char kUsageText[] =
     "VERSION_FILE, and the checksum of the step formula run over the host module\n"
     "file, FILE2 and FILE3. FORMULA holds seed assignments and a step formula,\n"
     "such as \"A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B\"; without it the seeds are 0\n"
-    "and the library's default step formula runs. A file that cannot be opened is\n"
-    "skipped, as the library skips it.\n"
+    "and the library's default step formula runs. A file that is missing, cannot\n"
+    "be opened, is empty, is not a regular file or is of 4 GiB or more is skipped,\n"
+    "as the library skips it: it adds nothing to the checksum.\n"
     "\n"
     "  --host FILE   measure FILE as the host module file (default: this program)\n"
     "  --json        print one JSON object\n"
-    "  --verbose     say on standard error which files were measured\n"
+    "  --verbose     say on standard error which files were measured, and why\n"
+    "                each skipped one was skipped\n"
+    "  --require-all exit status 1, naming the file, when a file named on the\n"
+    "                command line was skipped\n"
     "  --engine E    run the step with the generated x86 code (jit) or the portable\n"
     "                engine (portable); default: REVCHECK_ENGINE, else the best\n"
     "                this computer runs (jit on x86)\n"
@@ -43,14 +48,15 @@ const char kUsageText[] =
     "(\"version\" optional; paths are strings taken as UTF-8, or null; \"host_bytes\"\n"
     "and the like give a name one byte a character, U+0000 to U+00FF, as the\n"
     "answers write names; an \"id\", a string or a 64-bit integer, is echoed\n"
-    "back), and writes one line for each, in input order, holding what --json\n"
+    "back; \"require_all\": true asks what --require-all asks), and writes one line for each, in input order, holding what --json\n"
     "holds, each as soon as it and the lines before it are measured. Empty lines\n"
     "are passed over; a line that is not such a request, or longer than 65536\n"
     "bytes, is answered \"bad-input\". --jobs N (1 to 256) measures N lines at once.\n"
     "\n"
     "Exit status: 0 measured; 1 the formula was refused or did not compile, a\n"
-    "file could not be read whole, the output could not be written, or with\n"
-    "--strict a warning; 2 bad usage (for lint also a FILE that cannot be read).\n"
+    "file could not be read whole, the output could not be written, with\n"
+    "--require-all a file was skipped, or with --strict a warning; 2 bad usage\n"
+    "(for lint also a FILE that cannot be read).\n"
     "batch exits 0 when it read every line, whatever the lines' statuses, and 1\n"
     "when its input could not be read, or when an answer could not be written\n"
     "(it stops there).\n";
@@ -106,6 +112,8 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
                 out->strict = 1;
             } else if (strcmp(arg, "--verbose") == 0 || strcmp(arg, "-v") == 0) {
                 out->verbose = 1;
+            } else if (strcmp(arg, "--require-all") == 0) {
+                out->requireAll = 1;
             } else if (strcmp(arg, "--engine") == 0 || strncmp(arg, "--engine=", 9) == 0) {
                 const char* name = arg[8] == '=' ? arg + 9 : (i + 1 < argc ? argv[++i] : nullptr);
                 if (name == nullptr) return Fail(error, errorSize, "%s needs jit or portable", arg);
@@ -148,7 +156,7 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
     }
     if (out->jobs != 1 && out->command != kCommandBatch) return Fail(error, errorSize, "%s", "--jobs is for batch");
     if (out->command == kCommandBatch) {
-        if (out->hostPath || out->verbose || out->json || out->strict)
+        if (out->hostPath || out->verbose || out->json || out->strict || out->requireAll)
             return Fail(error, errorSize, "%s", "batch takes only --jobs (each line names its files)");
         // "-" names standard input, the only place the requests come from.
         if (out->argumentCount > 1 || (out->argumentCount == 1 && strcmp(out->arguments[0], "-") != 0))
@@ -158,6 +166,7 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
     if (out->command == kCommandCompile) {
         if (out->hostPath) return Fail(error, errorSize, "%s", "compile takes no --host");
         if (out->verbose) return Fail(error, errorSize, "%s", "compile takes no --verbose");
+        if (out->requireAll) return Fail(error, errorSize, "%s", "compile takes no --require-all");
         if (out->argumentCount != 1)
             return Fail(error, errorSize, "%s",
                         out->argumentCount == 0 ? "compile needs a FORMULA"
@@ -166,7 +175,8 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
     }
     if (out->command == kCommandLint) {
         if (out->hostPath) return Fail(error, errorSize, "%s", "lint takes no --host");
-        if (out->verbose || out->json) return Fail(error, errorSize, "%s", "lint takes no --verbose or --json");
+        if (out->verbose || out->json || out->requireAll)
+            return Fail(error, errorSize, "%s", "lint takes no --verbose, --json or --require-all");
         if (out->argumentCount != 1)
             return Fail(error, errorSize, "%s", out->argumentCount == 0 ? "lint needs a FILE" : "lint takes one FILE");
         return 1;

@@ -1,5 +1,6 @@
 // The tool's command line:
-//   revcheck [--host FILE] [--json] [--verbose] [--engine jit|portable] VERSION_FILE FILE2 FILE3 [FORMULA]
+//   revcheck [--host FILE] [--json] [--verbose] [--require-all] [--engine jit|portable]
+//            VERSION_FILE FILE2 FILE3 [FORMULA]
 //   revcheck compile [--json] [--strict] FORMULA
 //   revcheck lint [--strict] FILE      (FILE "-": standard input)
 //   revcheck batch [--jobs N] [-]
@@ -19,6 +20,7 @@ struct ToolOptions {
     const char* hostPath;  // null: the tool's own executable is the host module file
     int json;
     int verbose;
+    int requireAll;  // exit status 1 when a file named on the command line is skipped
     EngineKind engine;  // kEngineBest: as REVCHECK_ENGINE says
     int strict;  // compile and lint: exit status 1 on any warning
     int jobs;    // batch: lines measured at once (1 unless --jobs N)

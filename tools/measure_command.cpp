@@ -8,6 +8,7 @@
 #include "hex_text.h"
 #include "measure_request.h"
 #include "platform/platform.h"
+#include "skip_text.h"
 #include "step_analysis.h"
 
 static void PrintText(uint32_t version, const char* stamp, uint32_t checksum) {
@@ -21,26 +22,33 @@ static void PrintText(uint32_t version, const char* stamp, uint32_t checksum) {
 
 // For --verbose: what became of each file, on standard error. Only whole
 // 1024-byte blocks are run, so a shorter file is opened but adds nothing.
-static const char* FileState(const char* path, int measured) {
-    if (!measured) return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)";
+static std::string FileState(const char* path, const revcheck_result* measured, uint32_t i) {
+    if (measured->skipped[i] != REVCHECK_NOT_SKIPPED)
+        return "skipped: " + SkipReasonText(measured->skipped[i], measured->skip_error[i]);
+    if (!((measured->measured >> i) & 1)) return "not measured";
     DirectoryEntry entry;
     if (FindDirectoryEntry(path, &entry, kPathAnsi) && entry.sizeLow < 1024)
         return "opened, but shorter than one 1024-byte block: nothing measured";
     return "measured";
 }
 
-static void PrintFilesMeasured(const MeasureRequest* request, uint32_t measured) {
-    const char* labels[3] = {"host", "file2", "file3"};
-    for (int i = 0; i < 3; i++) {
+static void PrintFilesMeasured(const MeasureRequest* request, const revcheck_result* measured) {
+    for (uint32_t i = 0; i < 3; i++) {
         const char* path = request->files[i];
-        const char* state = FileState(path, (measured >> i) & 1);
-        fprintf(stderr, "%-9s %s: %s\n", labels[i], path[0] ? path : "(no path)", state);
+        std::string state = FileState(path, measured, i);
+        fprintf(stderr, "%-9s %s: %s\n", kFileLabels[i], path[0] ? path : "(no path)", state.c_str());
     }
 }
 
 // The one line that says why the result is 0: the message that --json gives,
 // after the lead of its kind of refusal.
-static std::string FailureMessage(const MeasureOutcome* outcome) {
+static std::string FailureMessage(const MeasureRequest* request, const MeasureOutcome* outcome) {
+    int skipped = FirstRequiredSkipped(request, outcome);
+    if (outcome->status == kStatusFileSkipped && skipped >= 0) {
+        return std::string(kFileLabels[skipped]) + " " + request->files[skipped] + " was skipped (" +
+               SkipReasonText(outcome->measured.skipped[skipped], outcome->measured.skip_error[skipped]) +
+               "), and --require-all asks for every file";
+    }
     char reason[256];
     DescribeRefusal(outcome->status, outcome->message, reason, sizeof reason);
     if (outcome->status == REVCHECK_NOT_COMPILED) return std::string(reason) + " (revcheck compile FORMULA shows it)";
@@ -53,7 +61,13 @@ int RunMeasureCommand(const ToolOptions* options) {
     // opened as the running file itself (as CheckRevision opens it), not
     // looked up by a name that may be cut or point elsewhere by now.
     const char* host = options->hostPath != nullptr ? options->hostPath : kOwnExecutable;
-    MeasureRequest request = {formula, options->arguments[0], {host, options->arguments[1], options->arguments[2]}};
+    // --require-all asks for the files the command line names: the host
+    // module file only when --host names it (this program's own executable
+    // is always there to measure).
+    uint32_t required = 0;
+    if (options->requireAll) required = options->hostPath != nullptr ? 7u : 6u;
+    MeasureRequest request = {formula, options->arguments[0], {host, options->arguments[1], options->arguments[2]},
+                              required};
 
     revcheck_formula* compiled = nullptr;
     revcheck_error error = {};
@@ -64,7 +78,7 @@ int RunMeasureCommand(const ToolOptions* options) {
 
     if (options->verbose) {
         if (compiled != nullptr)
-            PrintFilesMeasured(&request, outcome.measured.measured);
+            PrintFilesMeasured(&request, &outcome.measured);
         else
             fprintf(stderr, "no file was measured: the formula was refused\n");
     }
@@ -77,7 +91,7 @@ int RunMeasureCommand(const ToolOptions* options) {
     fflush(stdout);
 
     if (!outcome.result) {
-        fprintf(stderr, "revcheck: %s\n", FailureMessage(&outcome).c_str());
+        fprintf(stderr, "revcheck: %s\n", FailureMessage(&request, &outcome).c_str());
         return 1;
     }
     return 0;

@@ -6,6 +6,33 @@
 #include "entry/seeds.h"
 #include "hex_text.h"
 #include "program/hash_program.h"
+#include "skip_text.h"
+
+const char* StatusName(int status) {
+    return status == kStatusFileSkipped ? "file-skipped" : revcheck_status_name(status);
+}
+
+int FirstRequiredSkipped(const MeasureRequest* request, const MeasureOutcome* outcome) {
+    for (int i = 0; i < 3; i++) {
+        if (((request->required >> i) & 1) && outcome->measured.skipped[i] != REVCHECK_NOT_SKIPPED) return i;
+    }
+    return -1;
+}
+
+// A required file that was skipped fails the request, the first such file
+// named in out->message (by its label: the caller knows its path): the
+// checksum would leave that file out.
+static void RequireFiles(const MeasureRequest* request, MeasureOutcome* out) {
+    int i = FirstRequiredSkipped(request, out);
+    if (i >= 0) {
+        std::string reason = SkipReasonText(out->measured.skipped[i], out->measured.skip_error[i]);
+        snprintf(out->message, sizeof out->message, "%s was skipped (%s), and every file is required",
+                 kFileLabels[i], reason.c_str());
+        out->result = 0;
+        out->status = kStatusFileSkipped;
+        out->a = out->b = out->c = 0;
+    }
+}
 
 // The seeds a refused formula assigned, as the library parses them.
 static void SeedsOf(const char* formula, MeasureOutcome* out) {
@@ -33,7 +60,9 @@ void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* 
         snprintf(out->message, sizeof out->message, "%s",
                  out->status == REVCHECK_FILE_UNREADABLE ? "a file opened but could not be read whole"
                                                          : "the files could not be measured");
+        return;
     }
+    RequireFiles(request, out);
 }
 
 void AddMeasureOutcomeJson(const MeasureRequest* request, const MeasureOutcome* outcome, Json* out) {
@@ -49,6 +78,14 @@ void AddMeasureOutcomeJson(const MeasureRequest* request, const MeasureOutcome* 
     json["c"] = HexWord(outcome->c);
     json["measured"] = Json::array();
     for (uint32_t i = 0; i < 3; i++) json["measured"].push_back(((outcome->measured.measured >> i) & 1) != 0);
-    json["status"] = revcheck_status_name(outcome->status);
+    json["skipped"] = Json::array();
+    for (uint32_t i = 0; i < 3; i++) {
+        uint32_t reason = outcome->measured.skipped[i];
+        if (reason == REVCHECK_NOT_SKIPPED)
+            json["skipped"].push_back(nullptr);
+        else
+            json["skipped"].push_back(SkipReasonText(reason, outcome->measured.skip_error[i]));
+    }
+    json["status"] = StatusName(outcome->status);
     if (!outcome->result) json["message"] = outcome->message;
 }

@@ -12,7 +12,17 @@ struct MeasureRequest {
     const char* formula;      // the formula text, for the seeds of a refusal; null: none
     const char* versionFile;  // null: no version or stamp asked for
     const char* files[3];     // host, file2, file3; a null path is skipped
+    // Bit i set: file i must be measured (--require-all, for the files the
+    // caller named); a skipped one fails the request with kStatusFileSkipped.
+    uint32_t required;
 };
+
+// The tool's own status beside the library's REVCHECK_* ones: a required
+// file was skipped. Named "file-skipped".
+constexpr int kStatusFileSkipped = 100;
+
+// The stable name of a status: the library's, or "file-skipped".
+const char* StatusName(int status);
 
 struct MeasureOutcome {
     int result;  // 1 measured, 0 refused or a file could not be read whole
@@ -29,7 +39,11 @@ struct MeasureOutcome {
 void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* compileError,
                         const MeasureRequest* request, MeasureOutcome* out);
 
+// The first file that request requires and that was skipped; -1 when none.
+int FirstRequiredSkipped(const MeasureRequest* request, const MeasureOutcome* outcome);
+
 // Adds the fields of the --json object to json: result, version and stamp
-// (when asked for), checksum, a, b, c, measured ([bool, bool, bool]) and
-// status, and the message when the result is 0.
+// (when asked for), checksum, a, b, c, measured ([bool, bool, bool]),
+// skipped (for each file null, or why it was skipped) and status, and the
+// message when the result is 0.
 void AddMeasureOutcomeJson(const MeasureRequest* request, const MeasureOutcome* outcome, Json* json);

@@ -2,6 +2,7 @@
 // files as CheckRevision does, and shows what a formula compiles to.
 #include <errno.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "batch_command.h"
@@ -31,6 +32,18 @@ static int RunCommand(const ToolOptions* options) {
     return RunMeasureCommand(options);
 }
 
+// The library passes over a REVCHECK_ENGINE that names no engine, without a
+// word (a library prints nothing); the tool says so, since its user set the
+// variable and would otherwise believe it chose the engine. --engine makes
+// the variable moot.
+static void WarnOfUnknownEngine(const ToolOptions* options) {
+    if (options->command == kCommandHelp || options->command == kCommandVersion) return;
+    const char* name = getenv("REVCHECK_ENGINE");
+    EngineKind kind;
+    if (options->engine != kEngineBest || name == nullptr || name[0] == '\0' || ParseEngineName(name, &kind)) return;
+    fprintf(stderr, "revcheck: warning: REVCHECK_ENGINE='%s' names no engine (jit or portable): passed over\n", name);
+}
+
 int main(int argc, char** argv) {
     ToolOptions options;
     char error[256];
@@ -38,6 +51,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "revcheck: %s (see revcheck --help)\n", error);
         return 2;
     }
+    WarnOfUnknownEngine(&options);
     ChooseEngine(options.engine);
     int status = RunCommand(&options);
     // Output that did not reach its file (a full disk, a closed pipe) is a

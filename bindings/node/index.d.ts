@@ -15,9 +15,16 @@ export interface Result {
   a: number;
   b: number;
   c: number;
-  /** Bits 0, 1 and 2 set for the host file, file2 and file3 when each was measured. */
+  /** Bits 0, 1 and 2 set for the host file, file2 and file3 when each was measured: 7 for all three. */
   measured: number;
   status: Status;
+  /** measured as three booleans: the host file, file2, file3. */
+  measuredFiles: [boolean, boolean, boolean];
+  /**
+   * For each file null when it was not skipped, else why: 'no-path', 'missing', 'empty', 'too-large',
+   * 'not-a-regular-file', or 'unreadable: ' and the system's words. A skipped file adds nothing to the checksum.
+   */
+  skipped: [string | null, string | null, string | null];
 }
 
 /** Bytes that measureBytesSync measures in place: a Buffer, any typed array, a DataView, an ArrayBuffer or a SharedArrayBuffer; null for no file. */
@@ -43,6 +50,8 @@ export class FormulaError extends Error {
   readonly status: Status;
   /** The 0-based character of the step formula to blame, or null when no single character is. */
   readonly position: number | null;
+  /** From checkRevision: the version and stamp that CheckRevision still delivers, and the checksum 0; else null. */
+  revision: Revision | null;
 }
 
 /** Loading files failed: a file opened but could not be read whole ('file-unreadable'), or memory ran out. */

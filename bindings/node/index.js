@@ -7,6 +7,7 @@
 // loaded set from memory: measureFilesSync, or measureMany for many
 // measurements in one trip to a worker.
 const { fileURLToPath } = require('node:url');
+const { getSystemErrorMap } = require('node:util');
 const native = require('./lib/native');
 const { callOnWorker } = require('./lib/worker-calls');
 
@@ -14,6 +15,28 @@ const SAMPLE_FORMULA = 'A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B';
 
 // The library's names, asked once: a measurement's status is looked up here.
 const statusNames = Array.from({ length: 7 }, (_, status) => native.statusName(status));
+
+// The library passes over a REVCHECK_ENGINE that names no engine without a
+// word (a library prints nothing); the package warns, once, when it loads.
+const engine = process.env.REVCHECK_ENGINE;
+if (engine && engine !== 'jit' && engine !== 'portable') {
+  process.emitWarning(`REVCHECK_ENGINE='${engine}' names no engine (jit or portable): passed over`,
+                      { type: 'RevcheckWarning', code: 'REVCHECK_ENGINE' });
+}
+
+// Why a file was skipped, by the library's names ('' for a file not skipped).
+const skipNames = Array.from({ length: 7 }, (_, reason) => native.skipName(reason));
+const UNREADABLE = 3; // REVCHECK_SKIP_UNREADABLE
+
+// null for a file not skipped, else its reason; for one the system would not
+// open, with the system's words (libuv's text of the errno).
+function skipText(reason, systemError) {
+  if (reason === 0) return null;
+  const name = skipNames[reason] || 'unknown';
+  if (reason !== UNREADABLE) return name;
+  const known = getSystemErrorMap().get(-systemError);
+  return `${name}: ${known ? known[1] : `error ${systemError}`}`;
+}
 
 const INT_MIN = -(2 ** 31);
 const INT_MAX = 2 ** 31 - 1;
@@ -33,6 +56,7 @@ class FormulaError extends Error {
     this.name = 'FormulaError';
     this.status = status;
     this.position = position;
+    this.revision = null; // checkRevision's: the version and stamp, checksum 0
   }
 }
 
@@ -74,12 +98,19 @@ function withoutNul(value, what) {
 // A result as the library writes it, read from its 32-bit words (in the
 // machine's byte order) from word `at` on.
 const STATUS_WORD = native.RESULT_STATUS_OFFSET / 4;
+const SKIPPED_WORD = native.RESULT_SKIPPED_OFFSET / 4;
 
 function readResult(words, at) {
   const status = words[at + STATUS_WORD] | 0;
+  const measured = words[at + 4];
+  const skip = at + SKIPPED_WORD;
   return {
-    checksum: words[at], a: words[at + 1], b: words[at + 2], c: words[at + 3], measured: words[at + 4],
+    checksum: words[at], a: words[at + 1], b: words[at + 2], c: words[at + 3], measured,
     status: statusNames[status] || statusName(status),
+    measuredFiles: [(measured & 1) !== 0, (measured & 2) !== 0, (measured & 4) !== 0],
+    skipped: measured === 7 ? [null, null, null]
+      : [skipText(words[skip], words[skip + 3]), skipText(words[skip + 1], words[skip + 4]),
+         skipText(words[skip + 2], words[skip + 5])],
   };
 }
 
@@ -148,9 +179,17 @@ class Files extends NativeHandle {
 }
 
 // How each argument of measureBytesSync is given to the library: the
-// memory itself, never a copy.
+// memory itself, never a copy. koffi passes memory of no bytes as a null
+// pointer, which the library takes for no file at all ('no-path'): an empty
+// buffer goes as a byte of its own with size 0, and is skipped as empty.
+const NO_BYTES = Buffer.alloc(1);
+
 function span(data) {
   if (data === null || data === undefined) return { data: null, size: 0 };
+  if ((ArrayBuffer.isView(data) || data instanceof ArrayBuffer || data instanceof SharedArrayBuffer) &&
+      data.byteLength === 0) {
+    return { data: NO_BYTES, size: 0 };
+  }
   if (ArrayBuffer.isView(data) || data instanceof ArrayBuffer) return { data, size: data.byteLength };
   if (data instanceof SharedArrayBuffer) return { data: new Uint8Array(data), size: data.byteLength };
   throw new TypeError('revcheck: measureBytesSync takes Buffers, typed arrays, DataViews, ArrayBuffers or null');
@@ -254,7 +293,10 @@ class Formula extends NativeHandle {
 function compile(formula) {
   const handleOut = [null];
   const error = {};
-  const text = formula === null || formula === undefined ? '' : withoutNul(String(formula), 'formula');
+  if (formula !== null && formula !== undefined && typeof formula !== 'string') {
+    throw new TypeError(`revcheck: a formula is a string, null or undefined, not ${typeof formula}`);
+  }
+  const text = formula === null || formula === undefined ? '' : withoutNul(formula, 'formula');
   if (!native.compile(text, handleOut, error)) {
     throw new FormulaError(error.message, statusName(error.status),
                            error.position < 0 ? null : error.position);
@@ -346,11 +388,19 @@ function versionStamp(path) {
 }
 
 // CheckRevision in one call, with the host module file named (a Node
-// process's own executable is node, never the program to fingerprint).
+// process's own executable is node, never the program to fingerprint). A
+// refused formula rejects with a FormulaError whose revision holds what
+// CheckRevision still delivers: the version, the stamp and the checksum 0.
 async function checkRevision(versionFile, file2, file3, formula, { host } = {}) {
   if (host === undefined) throw new TypeError('revcheck: checkRevision needs { host }');
   const { version, stamp, stampBytes } = versionStamp(versionFile);
-  const compiled = compile(formula);
+  let compiled;
+  try {
+    compiled = compile(formula);
+  } catch (error) {
+    if (error instanceof FormulaError) error.revision = { version, stamp, stampBytes, checksum: 0 };
+    throw error;
+  }
   try {
     const result = await compiled.measure(host, file2, file3);
     return { version, stamp, stampBytes, checksum: result.checksum };

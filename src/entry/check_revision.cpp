@@ -50,7 +50,8 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
     // its path names now.
     const char* paths[3] = {hostPath != nullptr ? hostPath : kOwnExecutable, file2, file3};
     uint32_t filesMeasured = 0;
-    outcome = MeasureFiles(prepared.program, paths, kPathAnsi, &params, &filesMeasured);
+    FileSkip skipped[3];
+    outcome = MeasureFiles(prepared.program, paths, kPathAnsi, &params, &filesMeasured, skipped);
     // Nothing outside this call can reach the program, so it is released
     // rather than left registered for the life of the process.
     FreeHashProgram(prepared.program);

@@ -16,8 +16,10 @@
 
 struct revcheck_files {
     uint64_t allocationSize;
-    // A skipped file is the empty span.
+    // A skipped file is the empty span, and skipped says why it was skipped,
+    // for every measurement of the set to report.
     ByteSpan files[3];
+    FileSkip skipped[3];
 };
 
 constexpr uint64_t kFileAlignment = 64;
@@ -33,14 +35,17 @@ static void CloseOpenedViews(FileView views[3], const int opened[3]) {
 }
 
 // Opens the three files as revcheck_measure opens them, so that a file is
-// skipped on exactly its rules (OpenFileView). 0 when one opened but cannot
-// be read, with the others closed again.
-static int OpenViews(const char* const paths[3], FileView views[3], int opened[3]) {
+// skipped on exactly its rules (OpenFileView), skipped[i] saying why. 0 when
+// one opened but cannot be read, with the others closed again.
+static int OpenViews(const char* const paths[3], FileView views[3], int opened[3], FileSkip skipped[3]) {
     for (uint32_t i = 0; i < 3; i++) {
         opened[i] = 0;
-        int unreadable = 0;
-        if (paths[i] != nullptr) opened[i] = OpenFileView(paths[i], &views[i], &unreadable, kPathUtf8);
-        if (unreadable) {
+        skipped[i] = FileSkip{REVCHECK_SKIP_NO_PATH, 0};
+        if (paths[i] == nullptr) continue;
+        ViewFailure failure;
+        opened[i] = OpenFileView(paths[i], &views[i], &failure, kPathUtf8);
+        skipped[i] = SkipOfView(failure);
+        if (failure.kind == kViewUnreadable) {
             CloseOpenedViews(views, opened);
             return 0;
         }
@@ -63,7 +68,8 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_files_load(const char* hostF
     const char* paths[3] = {hostFile, file2, file3};
     FileView views[3];
     int opened[3];
-    if (!OpenViews(paths, views, opened)) {
+    FileSkip skipped[3];
+    if (!OpenViews(paths, views, opened, skipped)) {
         FillError(error, REVCHECK_FILE_UNREADABLE, -1, "a file opened but could not be read");
         return 0;
     }
@@ -84,6 +90,7 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_files_load(const char* hostF
     files->allocationSize = size;
     for (uint32_t i = 0; i < 3; i++) {
         files->files[i] = ByteSpan{nullptr, 0};
+        files->skipped[i] = skipped[i];
         if (!opened[i]) continue;
         if (!ReadWholeFile(&views[i], pages + offsets[i])) {
             CloseOpenedViews(views, opened);
@@ -105,20 +112,29 @@ extern "C" REVCHECK_API void REVCHECK_CDECL revcheck_files_free(revcheck_files* 
     ReleaseFilePages(files, files->allocationSize);
 }
 
-// A loaded set and caller memory are measured alike: three spans.
-static int MeasureThreeSpans(const revcheck_formula* formula, const ByteSpan spans[3], revcheck_result* result) {
+// A loaded set and caller memory are measured alike: three spans. A set's
+// skipped file is an empty span, skipped for the reason the set remembers
+// (setSkips; null for caller memory, whose spans are their own reasons).
+static int MeasureThreeSpans(const revcheck_formula* formula, const ByteSpan spans[3], const FileSkip* setSkips,
+                             revcheck_result* result) {
     RunParams params;
     PrepareRunParams(&formula->revision, &params);
     uint32_t measured = 0;
-    RevisionOutcome outcome = MeasureSpans(formula->revision.program, spans, &params, &measured);
-    return FinishResult(outcome, measured, &params, result);
+    FileSkip skipped[3];
+    RevisionOutcome outcome = MeasureSpans(formula->revision.program, spans, &params, &measured, skipped);
+    if (setSkips != nullptr) {
+        for (uint32_t i = 0; i < 3; i++) {
+            if (skipped[i].reason != REVCHECK_NOT_SKIPPED) skipped[i] = setSkips[i];
+        }
+    }
+    return FinishResult(outcome, measured, skipped, &params, result);
 }
 
 extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure_files(const revcheck_formula* formula,
                                                                   const revcheck_files* files,
                                                                   revcheck_result* result) {
     if (!StartResult(result, formula != nullptr && files != nullptr)) return 0;
-    return MeasureThreeSpans(formula, files->files, result);
+    return MeasureThreeSpans(formula, files->files, files->skipped, result);
 }
 
 extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure_memory(const revcheck_formula* formula,
@@ -129,7 +145,7 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure_memory(const revchec
     for (uint32_t i = 0; i < 3; i++) {
         bytes[i] = ByteSpan{static_cast<const uint8_t*>(spans[i].data), uint64_t(spans[i].size)};
     }
-    return MeasureThreeSpans(formula, bytes, result);
+    return MeasureThreeSpans(formula, bytes, nullptr, result);
 }
 
 uint64_t LoadedSetSize(const revcheck_files* files) { return files->allocationSize; }

@@ -4,6 +4,7 @@
 
 #include "compiler/compiler.h"
 #include "platform/platform.h"
+#include "revcheck.h"
 
 int32_t FirstPointerLetter(const char* stepFormula) {
     for (const char* at = stepFormula; *at != '\0'; at++) {
@@ -78,6 +79,19 @@ static int RunOverPieces(HashProgram* program, RunParams* params, uint64_t size,
     return 1;
 }
 
+FileSkip SkipOfView(ViewFailure failure) {
+    switch (failure.kind) {
+        case kViewMissing: return FileSkip{REVCHECK_SKIP_MISSING, 0};
+        case kViewNotOpened: return FileSkip{REVCHECK_SKIP_UNREADABLE, failure.systemError};
+        case kViewEmpty: return FileSkip{REVCHECK_SKIP_EMPTY, 0};
+        case kViewTooLarge: return FileSkip{REVCHECK_SKIP_TOO_LARGE, 0};
+        case kViewNotRegular: return FileSkip{REVCHECK_SKIP_NOT_REGULAR, 0};
+        case kViewOpened:
+        case kViewUnreadable: break;
+    }
+    return FileSkip{REVCHECK_NOT_SKIPPED, 0};
+}
+
 static int FetchFilePiece(void* context, uint64_t offset, uint32_t length, const uint8_t** data) {
     FileView* view = static_cast<FileView*>(context);
     if (!ReadFilePiece(view, offset, length)) return 0;
@@ -86,14 +100,17 @@ static int FetchFilePiece(void* context, uint64_t offset, uint32_t length, const
 }
 
 int MeasureFile(HashProgram* program, const char* path, PathEncoding encoding, RunParams* params,
-                FileOutcome* outcome) {
+                FileOutcome* outcome, FileSkip* skip) {
     *outcome = kFileSkipped;
+    *skip = FileSkip{REVCHECK_SKIP_NO_PATH, 0};
     if (path == nullptr) return 1;
     FileView view;
-    int unreadable = 0;
-    int opened = path == kOwnExecutable ? OpenHostModuleView(&view, &unreadable)
-                                        : OpenFileView(path, &view, &unreadable, encoding);
+    ViewFailure failure;
+    int opened = path == kOwnExecutable ? OpenHostModuleView(&view, &failure)
+                                        : OpenFileView(path, &view, &failure, encoding);
+    *skip = SkipOfView(failure);
     if (!opened) {
+        int unreadable = failure.kind == kViewUnreadable;
         *outcome = unreadable ? kFileUnreadable : kFileSkipped;
         return !unreadable;
     }
@@ -125,9 +142,18 @@ static int FetchCopy(void* context, uint64_t offset, uint32_t length, const uint
     return 1;
 }
 
-int MeasureSpan(HashProgram* program, ByteSpan span, RunParams* params, FileOutcome* outcome) {
+// Why a span is skipped: REVCHECK_NOT_SKIPPED when it is measured.
+static uint32_t SkipOfSpan(ByteSpan span) {
+    if (span.data == nullptr) return REVCHECK_SKIP_NO_PATH;
+    if (span.size == 0) return REVCHECK_SKIP_EMPTY;
+    if (span.size >= kMeasurableLimit) return REVCHECK_SKIP_TOO_LARGE;
+    return REVCHECK_NOT_SKIPPED;
+}
+
+int MeasureSpan(HashProgram* program, ByteSpan span, RunParams* params, FileOutcome* outcome, FileSkip* skip) {
     *outcome = kFileSkipped;
-    if (span.data == nullptr || span.size == 0 || span.size >= kMeasurableLimit) return 1;
+    *skip = FileSkip{SkipOfSpan(span), 0};
+    if (skip->reason != REVCHECK_NOT_SKIPPED) return 1;
     if (ReadsInPlace(program, span.data, span.size)) {
         // One piece of all the blocks (fewer than 2^22 of them).
         PieceSource source = {FetchInPlace, &span, UINT32_MAX};
@@ -162,23 +188,29 @@ static RevisionOutcome OutcomeOfFailure(FileOutcome file) {
     }
 }
 
+static void ClearSkips(FileSkip skipped[3]) {
+    for (uint32_t i = 0; i < 3; i++) skipped[i] = FileSkip{REVCHECK_NOT_SKIPPED, 0};
+}
+
 RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], PathEncoding encoding,
-                             RunParams* params, uint32_t* filesMeasured) {
+                             RunParams* params, uint32_t* filesMeasured, FileSkip skipped[3]) {
     *filesMeasured = 0;
+    ClearSkips(skipped);
     for (uint32_t i = 0; i < 3; i++) {
         FileOutcome file = kFileSkipped;
-        if (!MeasureFile(program, paths[i], encoding, params, &file)) return OutcomeOfFailure(file);
+        if (!MeasureFile(program, paths[i], encoding, params, &file, &skipped[i])) return OutcomeOfFailure(file);
         if (file == kFileMeasured) *filesMeasured |= 1u << i;
     }
     return kRevisionMeasured;
 }
 
 RevisionOutcome MeasureSpans(HashProgram* program, const ByteSpan spans[3], RunParams* params,
-                             uint32_t* filesMeasured) {
+                             uint32_t* filesMeasured, FileSkip skipped[3]) {
     *filesMeasured = 0;
+    ClearSkips(skipped);
     for (uint32_t i = 0; i < 3; i++) {
         FileOutcome file = kFileSkipped;
-        if (!MeasureSpan(program, spans[i], params, &file)) return OutcomeOfFailure(file);
+        if (!MeasureSpan(program, spans[i], params, &file, &skipped[i])) return OutcomeOfFailure(file);
         if (file == kFileMeasured) *filesMeasured |= 1u << i;
     }
     return kRevisionMeasured;

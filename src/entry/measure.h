@@ -34,6 +34,18 @@ enum FileOutcome : uint32_t {
     kFileNoMemory = 4,  // no buffer to copy memory through for the code
 };
 
+// Why a file was skipped, as revcheck_result gives it: reason is one of
+// REVCHECK_SKIP_* (REVCHECK_NOT_SKIPPED when it was not), systemError the
+// system's error number behind REVCHECK_SKIP_UNREADABLE.
+struct FileSkip {
+    uint32_t reason;
+    uint32_t systemError;
+};
+
+// The skip that a failure of OpenFileView names; kViewOpened and
+// kViewUnreadable skip nothing.
+FileSkip SkipOfView(ViewFailure failure);
+
 // Files and spans of 4 GiB or more are skipped, in every build.
 constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 
@@ -44,9 +56,10 @@ extern const char kOwnExecutable[];
 // Runs program over the whole 1024-byte blocks of the file at path (in
 // encoding: CheckRevision's ANSI, the service API's UTF-8), carrying A, B and
 // C in params. 1 when the file was measured or skipped, 0 when it was
-// unreadable or the runner failed; *outcome says which.
+// unreadable or the runner failed; *outcome says which, and *skip why a
+// skipped file was skipped.
 int MeasureFile(HashProgram* program, const char* path, PathEncoding encoding, RunParams* params,
-                FileOutcome* outcome);
+                FileOutcome* outcome, FileSkip* skip);
 
 // A parameter block for a revision check: all zero but its size, the steps
 // per block and the seeds.
@@ -54,14 +67,16 @@ void PrepareRunParams(const RevisionFormula* formula, RunParams* params);
 
 // Measures paths[0], paths[1] and paths[2] in turn, A, B and C carrying over
 // from file to file in params; bit i of *filesMeasured is set for each file
-// measured. kRevisionMeasured, or the outcome that ended the measuring
-// (kRevisionFileUnreadable or kRevisionNotRun: the checksum is then
-// incomplete and must not be reported).
+// measured, and skipped[i] says why file i was skipped (a file not reached
+// is not skipped). kRevisionMeasured, or the outcome that ended the
+// measuring (kRevisionFileUnreadable or kRevisionNotRun: the checksum is
+// then incomplete and must not be reported).
 RevisionOutcome MeasureFiles(HashProgram* program, const char* const paths[3], PathEncoding encoding,
-                             RunParams* params, uint32_t* filesMeasured);
+                             RunParams* params, uint32_t* filesMeasured, FileSkip skipped[3]);
 
-// One file's bytes in memory, measured as a file holding them: null or
-// size 0 is skipped as a missing file is, and so is a size of 4 GiB or more.
+// One file's bytes in memory, measured as a file holding them: null data is
+// skipped as a null path is, size 0 as an empty file, and a size of 4 GiB or
+// more as a file of that size.
 struct ByteSpan {
     const uint8_t* data;
     uint64_t size;
@@ -71,9 +86,9 @@ struct ByteSpan {
 // (ReadsInPlace) in one run, else copied piece by piece through a copy
 // buffer. Reads nothing but the span; no system call once copy buffers
 // exist (and none at all for bytes read in place).
-int MeasureSpan(HashProgram* program, ByteSpan span, RunParams* params, FileOutcome* outcome);
+int MeasureSpan(HashProgram* program, ByteSpan span, RunParams* params, FileOutcome* outcome, FileSkip* skip);
 
 // MeasureFiles over three spans: kRevisionMeasured, kRevisionNoMemory (no
 // copy buffer) or kRevisionNotRun.
 RevisionOutcome MeasureSpans(HashProgram* program, const ByteSpan spans[3], RunParams* params,
-                             uint32_t* filesMeasured);
+                             uint32_t* filesMeasured, FileSkip skipped[3]);

@@ -74,10 +74,12 @@ extern "C" REVCHECK_API int REVCHECK_CDECL revcheck_measure(const revcheck_formu
     PrepareRunParams(&formula->revision, &params);
     const char* paths[3] = {hostFile, file2, file3};
     uint32_t measured = 0;
+    FileSkip skipped[3];
     // The program was aimed for kStepsPerBlock when it was compiled, so this
     // run writes nothing into it: threads share it without a lock.
-    RevisionOutcome outcome = MeasureFiles(formula->revision.program, paths, kPathUtf8, &params, &measured);
-    return FinishResult(outcome, measured, &params, result);
+    RevisionOutcome outcome =
+        MeasureFiles(formula->revision.program, paths, kPathUtf8, &params, &measured, skipped);
+    return FinishResult(outcome, measured, skipped, &params, result);
 }
 
 int StartResult(revcheck_result* result, int argumentsPresent) {
@@ -87,9 +89,13 @@ int StartResult(revcheck_result* result, int argumentsPresent) {
     return argumentsPresent;
 }
 
-int FinishResult(RevisionOutcome outcome, uint32_t filesMeasured, const RunParams* params,
-                 revcheck_result* result) {
+int FinishResult(RevisionOutcome outcome, uint32_t filesMeasured, const FileSkip skipped[3],
+                 const RunParams* params, revcheck_result* result) {
     result->measured = filesMeasured;
+    for (uint32_t i = 0; i < 3; i++) {
+        result->skipped[i] = skipped[i].reason;
+        result->skip_error[i] = skipped[i].systemError;
+    }
     result->status = RevisionStatus(outcome);
     if (outcome != kRevisionMeasured) return 0;
     result->checksum = params->varC;
@@ -129,6 +135,19 @@ extern "C" REVCHECK_API const char* REVCHECK_CDECL revcheck_status_name(int stat
         case REVCHECK_NO_MEMORY: return "no-memory";
         case REVCHECK_FILE_UNREADABLE: return "file-unreadable";
         case REVCHECK_BAD_ARGUMENT: return "bad-argument";
+    }
+    return "unknown";
+}
+
+extern "C" REVCHECK_API const char* REVCHECK_CDECL revcheck_skip_name(int reason) {
+    switch (reason) {
+        case REVCHECK_NOT_SKIPPED: return "";
+        case REVCHECK_SKIP_NO_PATH: return "no-path";
+        case REVCHECK_SKIP_MISSING: return "missing";
+        case REVCHECK_SKIP_UNREADABLE: return "unreadable";
+        case REVCHECK_SKIP_EMPTY: return "empty";
+        case REVCHECK_SKIP_TOO_LARGE: return "too-large";
+        case REVCHECK_SKIP_NOT_REGULAR: return "not-a-regular-file";
     }
     return "unknown";
 }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "entry/entry.h"
+#include "entry/measure.h"
 #include "entry/service_formula.h"
 #include "program/run_params.h"
 #include "revcheck.h"
@@ -18,12 +19,12 @@ void FillError(revcheck_error* error, int status, int32_t position, const char* 
 // bad-argument in it) when argumentsPresent is 0; else 1 with result zeroed.
 int StartResult(revcheck_result* result, int argumentsPresent);
 
-// Fills result from a measurement's outcome, the files measured and the run
-// parameters' final A, B and C: 1 when measured; 0 with the checksum, A, B
-// and C left 0 when not, since values over part of the files would be
-// wrong. result was zeroed by the caller.
-int FinishResult(RevisionOutcome outcome, uint32_t filesMeasured, const RunParams* params,
-                 revcheck_result* result);
+// Fills result from a measurement's outcome, the files measured, why each
+// skipped one was skipped and the run parameters' final A, B and C: 1 when
+// measured; 0 with the checksum, A, B and C left 0 when not, since values
+// over part of the files would be wrong. result was zeroed by the caller.
+int FinishResult(RevisionOutcome outcome, uint32_t filesMeasured, const FileSkip skipped[3],
+                 const RunParams* params, revcheck_result* result);
 
 // The bytes a loaded set holds, its record and alignment included: what
 // measuring it reads, by which revcheck_measure_many shares out its work.

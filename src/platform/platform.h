@@ -119,15 +119,31 @@ struct FileView {
 // The largest piece ReadFilePiece hands out at once.
 constexpr uint32_t kFilePieceSize = 1u << 20;
 
+// Why OpenFileView gave no view. Every kind but kViewUnreadable is a reason
+// to skip the file; systemError is the system's error number (errno,
+// GetLastError) behind kViewNotOpened, 0 for every other kind.
+enum FileViewFailure : uint32_t {
+    kViewOpened = 0,      // no failure: the view is open
+    kViewMissing = 1,     // no file at the path, or a directory on the way missing
+    kViewNotOpened = 2,   // the system refused the open: a permission, a lock, a loop of links
+    kViewEmpty = 3,
+    kViewTooLarge = 4,    // 4 GiB or more
+    kViewNotRegular = 5,  // a directory, device, FIFO or socket
+    kViewUnreadable = 6,  // it opened but cannot be read (Windows: no mapping of a non-empty file)
+};
+struct ViewFailure {
+    FileViewFailure kind;
+    uint32_t systemError;
+};
+
 // Opens the file at path for measuring, with the sequential-scan hint: 1 with
-// out filled. 0 with *unreadable 0 when the file is to be skipped: missing,
-// not to be opened, not a regular file, empty, or of 4 GiB or more. 0 with
-// *unreadable 1 when it opened but cannot be read (on Windows: no mapping of
-// a non-empty file could be made).
-int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding encoding);
+// out filled and failure->kind kViewOpened. 0 with failure saying why: a
+// reason to skip the file, or kViewUnreadable when it opened but cannot be
+// read.
+int OpenFileView(const char* path, FileView* out, ViewFailure* failure, PathEncoding encoding);
 // The same for the executable file of the current process, whatever its path
 // is or has become (a long path, or a file deleted or replaced since).
-int OpenHostModuleView(FileView* out, int* unreadable);
+int OpenHostModuleView(FileView* out, ViewFailure* failure);
 // Makes view->data hold the length bytes of the file from offset (length at
 // most kFilePieceSize, offset + length at most readEnd). Pieces are asked for
 // front to back, and nothing past readEnd is read. 0 when they cannot be read whole: the file was cut short or
@@ -144,6 +160,14 @@ void CloseFileView(FileView* view);
 // showing; the buffer is left empty on failure. Measuring goes through
 // OpenHostModuleView.
 void GetHostModulePath(char* buffer, uint32_t size);
+
+// ---- Errors -------------------------------------------------------------
+// The system's one-line text for an error number of its own (errno,
+// GetLastError), such as a skipped file's revcheck_result.skip_error:
+// "Permission denied". The library never shows it: the tool does.
+// NUL-terminated and cut to size; "error N" for a number the system has no
+// text for.
+void DescribeSystemError(uint32_t error, char* out, uint32_t size);
 
 // ---- Lock ---------------------------------------------------------------
 // The one lock of the library: it keeps the allocator's cache of released

@@ -180,31 +180,69 @@ int MakePagesWritable(void* address, uint32_t size) {
 //
 // Opening never blocks (a FIFO opens at once with O_NONBLOCK and is then
 // refused as not a regular file) and never makes a terminal ours. A
-// directory fails at the open, as CreateFileA fails on one.
-static int OpenForReading(const char* path, int* fd, struct stat* status) {
+// directory opens too: its status refuses it. 0 with *error set when the
+// file could not be opened or its status not be had.
+static int OpenForReading(const char* path, int* fd, struct stat* status, int* error) {
     *fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (*fd < 0) return 0;
-    if (fstat(*fd, status) != 0 || S_ISDIR(status->st_mode)) {
+    if (*fd < 0) {
+        *error = errno;
+        return 0;
+    }
+    if (fstat(*fd, status) != 0) {
+        *error = errno;
         close(*fd);
+        *fd = -1;
         return 0;
     }
     return 1;
+}
+
+static void FailView(ViewFailure* failure, FileViewFailure kind, uint32_t systemError) {
+    failure->kind = kind;
+    failure->systemError = systemError;
+}
+
+// A path that names nothing (ENOENT), or goes through a file as if it were a
+// directory (ENOTDIR), is missing; any other refusal is the system's, with
+// its error number.
+static void FailOpen(ViewFailure* failure, int error) {
+    if (error == ENOENT || error == ENOTDIR)
+        FailView(failure, kViewMissing, 0);
+    else
+        FailView(failure, kViewNotOpened, uint32_t(error));
 }
 
 // Measured files are smaller than 4 GiB, in every build.
 constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 constexpr uint64_t kReadAheadWithoutHint = 64 * 1024;
 
-int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding) {
+// An empty file is skipped, as CreateFileMappingA refuses one; so is
+// anything that is not a regular file.
+static FileViewFailure SkipOfStatus(const struct stat* status) {
+    if (!S_ISREG(status->st_mode)) return kViewNotRegular;
+    if (status->st_size <= 0) return kViewEmpty;
+    if (uint64_t(status->st_size) >= kMeasurableLimit) return kViewTooLarge;
+    return kViewOpened;
+}
+
+int OpenFileView(const char* path, FileView* out, ViewFailure* failure, PathEncoding) {
     *out = FileView{};
-    *unreadable = 0;
-    if (InjectFault(kOpenFile)) return 0;
+    FailView(failure, kViewOpened, 0);
+    // An injected fault fails as a refused open does.
+    if (InjectFault(kOpenFile)) {
+        FailOpen(failure, EIO);
+        return 0;
+    }
     int fd;
+    int error = 0;
     struct stat status;
-    if (!OpenForReading(path, &fd, &status)) return 0;
-    // An empty file is skipped, as CreateFileMappingA refuses one; so is
-    // anything that is not a regular file.
-    if (!S_ISREG(status.st_mode) || status.st_size <= 0 || uint64_t(status.st_size) >= kMeasurableLimit) {
+    if (!OpenForReading(path, &fd, &status, &error)) {
+        FailOpen(failure, error);
+        return 0;
+    }
+    FileViewFailure skip = SkipOfStatus(&status);
+    if (skip != kViewOpened) {
+        FailView(failure, skip, 0);
         close(fd);
         return 0;
     }
@@ -222,8 +260,8 @@ int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding)
 // /proc/self/exe opens the running executable itself: neither a path too
 // long for a buffer nor a file deleted, replaced or planted under its name
 // since can put another file in its place.
-int OpenHostModuleView(FileView* out, int* unreadable) {
-    return OpenFileView("/proc/self/exe", out, unreadable, kPathAnsi);
+int OpenHostModuleView(FileView* out, ViewFailure* failure) {
+    return OpenFileView("/proc/self/exe", out, failure, kPathAnsi);
 }
 
 static_assert(kReadBufferSize == kFilePieceSize, "a read buffer holds one piece");
@@ -332,6 +370,20 @@ void GetHostModulePath(char* buffer, uint32_t size) {
     if (length < 0) buffer[0] = 0;
 }
 
+// ---- Errors -------------------------------------------------------------
+// glibc's strerror_r (the GNU form, which C++ builds get) may return its own
+// constant text instead of filling the buffer; either way the text is
+// copied out, and no thread shares a buffer with another.
+void DescribeSystemError(uint32_t error, char* out, uint32_t size) {
+    if (size == 0) return;
+    char buffer[256];
+    const char* text = strerror_r(int(error), buffer, sizeof buffer);
+    if (text == nullptr || text[0] == '\0')
+        snprintf(out, size, "error %u", error);
+    else
+        snprintf(out, size, "%s", text);
+}
+
 // ---- Version resource -----------------------------------------------------
 // As GetFileVersionInfoA does, the version information is copied out of the
 // file into a buffer of its size from AllocatePages (a size of 0, when there
@@ -353,7 +405,8 @@ int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out, PathEncoding) 
     struct stat status;
     uint64_t offset = 0;
     uint32_t length = 0;
-    int opened = OpenForReading(path, &file.fd, &status);
+    int error = 0;
+    int opened = OpenForReading(path, &file.fd, &status, &error);
     if (opened && S_ISREG(status.st_mode) && status.st_size > 0) {
         PeSource source = {nullptr, uint64_t(status.st_size), ReadVersionFileAt, &file};
         if (!FindPeVersionBlock(&source, &offset, &length)) length = 0;

@@ -364,6 +364,25 @@ void FormatStampLine(char* out, const char* format, const char* name, const uint
               values[6]);
 }
 
+// ---- Errors -------------------------------------------------------------
+// FormatMessage's text in the user's language, without the line end and the
+// full stop it ends with, so that it reads as Linux's do inside a line.
+void DescribeSystemError(uint32_t error, char* out, uint32_t size) {
+    if (size == 0) return;
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                  out, size, nullptr);
+    while (length > 0 && (out[length - 1] == '\r' || out[length - 1] == '\n' || out[length - 1] == ' ' ||
+                          out[length - 1] == '.'))
+        length--;
+    if (length == 0) {
+        char number[32];
+        wsprintfA(number, "error %lu", static_cast<unsigned long>(error));
+        lstrcpynA(out, number, int(size));
+        return;
+    }
+    out[length] = '\0';
+}
+
 // ---- Files ------------------------------------------------------------
 // Shared reading and writing with others, the file having to exist, the
 // sequential-scan hint; a read-only mapping of the whole file (none exists
@@ -372,17 +391,33 @@ void FormatStampLine(char* out, const char* format, const char* name, const uint
 // mapped, so the views are read in place.
 constexpr uint64_t kMeasurableLimit = uint64_t(1) << 32;
 
+static void FailView(ViewFailure* failure, FileViewFailure kind, uint32_t systemError) {
+    failure->kind = kind;
+    failure->systemError = systemError;
+}
+
+// Why a file that mapped to nothing is skipped: its size, or its type (a
+// device or a pipe has no size, as an empty file has none).
+static FileViewFailure SkipOfMapped(HANDLE file, uint64_t size) {
+    if (size >= kMeasurableLimit) return kViewTooLarge;
+    return GetFileType(file) == FILE_TYPE_DISK ? kViewEmpty : kViewNotRegular;
+}
+
 // The mapping of a file opened for measuring; the handle is closed on
 // failure.
-static int MapOpenedFile(HANDLE file, FileView* out, int* unreadable) {
+static int MapOpenedFile(HANDLE file, FileView* out, ViewFailure* failure) {
     HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY | SEC_COMMIT, 0, 0, nullptr);
+    DWORD mappingError = GetLastError();
     DWORD sizeHigh = 0;
     DWORD sizeLow = GetFileSize(file, &sizeHigh);
     uint64_t size = (uint64_t(sizeHigh) << 32) | sizeLow;
     // No mapping exists of an empty file, which is skipped; a non-empty file
     // that opened but could not be mapped is unreadable.
     if (mapping == nullptr || size == 0 || size >= kMeasurableLimit) {
-        *unreadable = mapping == nullptr && size != 0 && size < kMeasurableLimit;
+        if (mapping == nullptr && size != 0 && size < kMeasurableLimit)
+            FailView(failure, kViewUnreadable, mappingError);
+        else
+            FailView(failure, SkipOfMapped(file, size), 0);
         if (mapping != nullptr) CloseHandle(mapping);
         CloseHandle(file);
         return 0;
@@ -395,26 +430,68 @@ static int MapOpenedFile(HANDLE file, FileView* out, int* unreadable) {
     return 1;
 }
 
+// A path that names nothing is missing. A directory fails the open with
+// ERROR_ACCESS_DENIED, and is not a regular file; any other refusal is the
+// system's, with its error number. isDirectory says whether the path names
+// a directory (asked only after an access denial).
+static void FailOpen(ViewFailure* failure, DWORD error, int (*isDirectory)(const void*), const void* path) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME: FailView(failure, kViewMissing, 0); return;
+        case ERROR_ACCESS_DENIED:
+            if (isDirectory(path)) {
+                FailView(failure, kViewNotRegular, 0);
+                return;
+            }
+            break;
+    }
+    FailView(failure, kViewNotOpened, error);
+}
+
+static int IsDirectoryAnsi(const void* path) {
+    DWORD attributes = GetFileAttributesA(static_cast<const char*>(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+static int IsDirectoryWide(const void* path) {
+    DWORD attributes = GetFileAttributesW(static_cast<const wchar_t*>(path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // A UTF-8 path whose wide form could not be had for lack of memory is
-// unreadable, never skipped: a skipped file would give a wrong checksum.
-int OpenFileView(const char* path, FileView* out, int* unreadable, PathEncoding encoding) {
+// unreadable, never skipped: a skipped file would give a wrong checksum. One
+// that is not valid UTF-8 names no file: it is missing.
+int OpenFileView(const char* path, FileView* out, ViewFailure* failure, PathEncoding encoding) {
     *out = FileView{};
-    *unreadable = 0;
-    if (InjectFault(kOpenFile)) return 0;
+    FailView(failure, kViewOpened, 0);
+    // An injected fault fails as a refused open does.
+    if (InjectFault(kOpenFile)) {
+        FailView(failure, kViewNotOpened, ERROR_OPEN_FAILED);
+        return 0;
+    }
     HANDLE file = INVALID_HANDLE_VALUE;
     if (encoding == kPathAnsi) {
         file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        if (file == INVALID_HANDLE_VALUE) FailOpen(failure, GetLastError(), IsDirectoryAnsi, path);
     } else {
         WidePath wide;
-        if (ToWidePath(path, &wide, unreadable)) {
+        int noMemory = 0;
+        if (ToWidePath(path, &wide, &noMemory)) {
             file = CreateFileW(wide.text, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+            if (file == INVALID_HANDLE_VALUE) FailOpen(failure, GetLastError(), IsDirectoryWide, wide.text);
+        } else {
+            FailView(failure, noMemory ? kViewUnreadable : kViewMissing, noMemory ? ERROR_NOT_ENOUGH_MEMORY : 0);
         }
         ReleaseWidePath(&wide);
     }
     if (file == INVALID_HANDLE_VALUE) return 0;
-    return MapOpenedFile(file, out, unreadable);
+    return MapOpenedFile(file, out, failure);
 }
 
 // The module path in wide characters, fetched again into a larger buffer for
@@ -441,23 +518,34 @@ static HANDLE OpenModuleFile(wchar_t* path, DWORD length) {
                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
 }
 
-int OpenHostModuleView(FileView* out, int* unreadable) {
+int OpenHostModuleView(FileView* out, ViewFailure* failure) {
     *out = FileView{};
-    *unreadable = 0;
-    if (InjectFault(kOpenFile)) return 0;
+    FailView(failure, kViewOpened, 0);
+    if (InjectFault(kOpenFile)) {
+        FailView(failure, kViewNotOpened, ERROR_OPEN_FAILED);
+        return 0;
+    }
     HMODULE module = GetModuleHandleA(nullptr);
     for (uint32_t capacity = kModulePathFirst; capacity <= kModulePathMost; capacity *= 2) {
         uint32_t bytes = (capacity + kPrefixRoom) * sizeof(wchar_t);
         wchar_t* buffer = static_cast<wchar_t*>(AllocatePages(bytes));
-        if (buffer == nullptr) return 0;
+        if (buffer == nullptr) {
+            FailView(failure, kViewNotOpened, ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
         wchar_t* path = buffer + kPrefixRoom;
         DWORD length = GetModuleFileNameW(module, path, capacity);
         HANDLE file = INVALID_HANDLE_VALUE;
         if (length != 0 && length < capacity) file = OpenModuleFile(path, length);
+        DWORD error = GetLastError();
         ReleasePages(buffer, bytes);
-        if (file != INVALID_HANDLE_VALUE) return MapOpenedFile(file, out, unreadable);
-        if (length == 0 || length < capacity) return 0;
+        if (file != INVALID_HANDLE_VALUE) return MapOpenedFile(file, out, failure);
+        if (length == 0 || length < capacity) {
+            FailView(failure, kViewNotOpened, error);
+            return 0;
+        }
     }
+    FailView(failure, kViewNotOpened, ERROR_FILENAME_EXCED_RANGE);
     return 0;
 }
 

@@ -31,7 +31,7 @@ string(REGEX REPLACE "[ \t]+\\[ *[0-9]+\\] ([^\n]+)\n" "\\1;" names "${CMAKE_MAT
 list(REMOVE_ITEM names "")
 
 set(expected CheckRevision revcheck_compile revcheck_files_free revcheck_files_load revcheck_free
-    revcheck_measure revcheck_measure_files revcheck_measure_many revcheck_measure_memory revcheck_status_name
+    revcheck_measure revcheck_measure_files revcheck_measure_many revcheck_measure_memory revcheck_skip_name revcheck_status_name
     revcheck_version_number revcheck_version_stamp)
 list(LENGTH expected expected_count)
 list(LENGTH addresses address_count)

@@ -21,7 +21,7 @@ endforeach()
 list(SORT names)
 
 set(expected CheckRevision revcheck_compile revcheck_files_free revcheck_files_load revcheck_free
-    revcheck_measure revcheck_measure_files revcheck_measure_many revcheck_measure_memory revcheck_status_name
+    revcheck_measure revcheck_measure_files revcheck_measure_many revcheck_measure_memory revcheck_skip_name revcheck_status_name
     revcheck_version_number revcheck_version_stamp)
 if(NOT names STREQUAL expected)
   message(FATAL_ERROR "expected the defined dynamic symbols ${expected}, found: ${names}")

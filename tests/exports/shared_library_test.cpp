@@ -82,8 +82,9 @@ TEST(SharedLibrary, HostCallsTheServiceApiByName) {
     auto measureMemory = FindNamed<decltype(&revcheck_measure_memory)>(library, "revcheck_measure_memory");
     auto versionNumber = FindNamed<decltype(&revcheck_version_number)>(library, "revcheck_version_number");
     auto measureMany = FindNamed<decltype(&revcheck_measure_many)>(library, "revcheck_measure_many");
+    auto skipName = FindNamed<decltype(&revcheck_skip_name)>(library, "revcheck_skip_name");
     ASSERT_TRUE(compile && measure && release && versionStamp && statusName && load && freeFiles && measureFiles &&
-                measureMemory && versionNumber && measureMany);
+                measureMemory && versionNumber && measureMany && skipName);
     EXPECT_EQ(versionNumber(), unsigned(REVCHECK_VERSION_NUMBER));
 
     revcheck_formula* formula = nullptr;
@@ -110,6 +111,7 @@ TEST(SharedLibrary, HostCallsTheServiceApiByName) {
     ASSERT_EQ(measureMemory(formula, none, &fromMemory), 1);
     EXPECT_EQ(fromMemory.checksum, 3u);  // the seeds pass through: C=3
     EXPECT_EQ(fromMemory.measured, 0u);
+    EXPECT_STREQ(skipName(int(fromMemory.skipped[0])), "no-path");
     release(formula);
 
     EXPECT_EQ(compile("4 A=A*S", &formula, &error), 0);

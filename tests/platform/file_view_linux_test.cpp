@@ -4,6 +4,7 @@
 // or more (skipped; the directory reports the low 32 bits of its size).
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -21,32 +22,31 @@ TEST(FileViewLinux, FifoIsRefusedWithoutBlocking) {
     unlink(path.c_str());  // left by an earlier run
     ASSERT_EQ(0, mkfifo(path.c_str(), 0600));
     FileView view;
-    int unreadable = 1;
-    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
-    EXPECT_EQ(0, unreadable);
+    ViewFailure failure;
+    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &failure, kPathAnsi));
+    EXPECT_EQ(kViewNotRegular, failure.kind);
     FixedVersionInfo info;
     EXPECT_EQ(0, ReadFixedVersionInfo(path.c_str(), &info, kPathAnsi));
     EXPECT_EQ(0, platformFaults.liveViews);
     EXPECT_EQ(0, platformFaults.livePages);
 }
 
-// 1 when OpenFileView skips path and leaves no view. As root, which reads
-// every file, the check runs in a child process that has become "nobody".
-int RefusedWithoutPrivileges(const std::string& path) {
-    if (geteuid() != 0) {
+// 1 when OpenFileView skips path as one the system would not open, for lack
+// of permission, and leaves no view. As root, which reads every file, the
+// check runs in a child process that has become "nobody".
+int SkippedAsNotPermitted(const std::string& path) {
+    auto check = [&path]() {
         FileView view;
-        int unreadable = 0;
-        return OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi) == 0 && !unreadable && platformFaults.liveViews == 0;
-    }
+        ViewFailure failure;
+        return OpenFileView(path.c_str(), &view, &failure, kPathAnsi) == 0 && failure.kind == kViewNotOpened &&
+               failure.systemError == EACCES && platformFaults.liveViews == 0;
+    };
+    if (geteuid() != 0) return check();
     pid_t child = fork();
     if (child < 0) return 0;
     if (child == 0) {
         if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-        FileView view;
-        int unreadable = 0;
-        _exit(OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi) == 0 && !unreadable && platformFaults.liveViews == 0
-                  ? 0
-                  : 1);
+        _exit(check() ? 0 : 1);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) return 0;
@@ -57,14 +57,42 @@ TEST(FileViewLinux, UnreadableFileIsRefused) {
     std::string path = TestScratchDirectory("file-view-unreadable") + "/secret.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(2048, 1)));
     ASSERT_EQ(0, chmod(path.c_str(), 0));
-    EXPECT_TRUE(RefusedWithoutPrivileges(path));
+    EXPECT_TRUE(SkippedAsNotPermitted(path));
     DirectoryEntry entry;
     EXPECT_EQ(1, FindDirectoryEntry(path.c_str(), &entry, kPathAnsi));  // the directory still lists it
     EXPECT_EQ(2048u, entry.sizeLow);
     // The same check on a readable file maps it: the refusal above is the
     // permission's doing.
     ASSERT_EQ(0, chmod(path.c_str(), 0644));
-    EXPECT_FALSE(RefusedWithoutPrivileges(path));
+    EXPECT_FALSE(SkippedAsNotPermitted(path));
+}
+
+// Refusals that root meets too carry the system's own error number: a link
+// to itself, and a name longer than a directory entry holds. A device is
+// not a regular file.
+TEST(FileViewLinux, RefusalsCarryTheSystemError) {
+    std::string dir = TestScratchDirectory("file-view-refusals");
+    std::string loop = dir + "/loop";
+    unlink(loop.c_str());
+    ASSERT_EQ(0, symlink("loop", loop.c_str()));
+    const struct {
+        std::string path;
+        FileViewFailure kind;
+        uint32_t systemError;
+    } cases[] = {
+        {loop, kViewNotOpened, ELOOP},
+        {dir + "/" + std::string(300, 'n'), kViewNotOpened, ENAMETOOLONG},
+        {"/dev/null", kViewNotRegular, 0},
+        {"/proc/self/maps", kViewEmpty, 0},  // /proc reports a size of 0
+    };
+    for (const auto& c : cases) {
+        FileView view;
+        ViewFailure failure;
+        EXPECT_EQ(0, OpenFileView(c.path.c_str(), &view, &failure, kPathAnsi)) << c.path;
+        EXPECT_EQ(c.kind, failure.kind) << c.path;
+        EXPECT_EQ(c.systemError, failure.systemError) << c.path;
+    }
+    EXPECT_EQ(0, platformFaults.liveViews);
 }
 
 TEST(FileViewLinux, FileLargerThan4GiB) {
@@ -74,9 +102,9 @@ TEST(FileViewLinux, FileLargerThan4GiB) {
     ASSERT_EQ(1, FindDirectoryEntry(path.c_str(), &entry, kPathAnsi));
     EXPECT_EQ(1500u, entry.sizeLow);
     FileView view;
-    int unreadable = 1;
-    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
-    EXPECT_EQ(0, unreadable);
+    ViewFailure failure;
+    EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &failure, kPathAnsi));
+    EXPECT_EQ(kViewTooLarge, failure.kind);
     EXPECT_EQ(0, platformFaults.liveViews);
     unlink(path.c_str());
 }
@@ -90,8 +118,8 @@ TEST(FileViewLinux, FileOf3GiBIsReadInPieces) {
         GTEST_SKIP() << "this file system holds no file of 3 GiB";
     }
     FileView view;
-    int unreadable = 0;
-    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
+    ViewFailure failure;
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &failure, kPathAnsi));
     EXPECT_EQ(size, view.size);
     ASSERT_EQ(1, ReadFilePiece(&view, size - 4096, 4096));
     EXPECT_EQ(0, view.data[0]);
@@ -106,8 +134,8 @@ TEST(FileViewLinux, FileCutShortFailsTheRead) {
     std::string path = TestScratchDirectory("file-view-cut") + "/cut.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(3 * 4096, 9)));
     FileView view;
-    int unreadable = 0;
-    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
+    ViewFailure failure;
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &failure, kPathAnsi));
     ASSERT_EQ(0, truncate(path.c_str(), 4096));
     EXPECT_EQ(1, ReadFilePiece(&view, 0, 4096));
     EXPECT_EQ(0, ReadFilePiece(&view, 4096, 8192));

@@ -23,9 +23,10 @@ TEST(FileView, ReadsTheFile) {
     ReferencePaths paths;
     ASSERT_TRUE(WriteReferenceFiles(dir, &paths));
     FileView view;
-    int unreadable = 1;
-    ASSERT_EQ(1, OpenFileView(paths.file3.c_str(), &view, &unreadable, kPathAnsi));
-    EXPECT_EQ(0, unreadable);
+    ViewFailure failure = {kViewUnreadable, 1};
+    ASSERT_EQ(1, OpenFileView(paths.file3.c_str(), &view, &failure, kPathAnsi));
+    EXPECT_EQ(kViewOpened, failure.kind);
+    EXPECT_EQ(0u, failure.systemError);
     EXPECT_EQ(1, platformFaults.liveViews);
     EXPECT_EQ(3000u, view.size);
     ASSERT_EQ(1, ReadFilePiece(&view, 0, 3000));
@@ -38,7 +39,7 @@ TEST(FileView, ReadsTheFile) {
     EXPECT_EQ(0, platformFaults.liveViews);
 
     // The host stand-in holds the words 0..511: word 300 at byte 1200.
-    ASSERT_EQ(1, OpenFileView(paths.host.c_str(), &view, &unreadable, kPathAnsi));
+    ASSERT_EQ(1, OpenFileView(paths.host.c_str(), &view, &failure, kPathAnsi));
     EXPECT_EQ(2048u, view.size);
     ASSERT_EQ(1, ReadFilePiece(&view, 1024, 1024));
     EXPECT_EQ(300u, WordAt(view.data + 4 * 300 - 1024));
@@ -58,8 +59,8 @@ TEST(FileView, PiecesFrontToBack) {
     }
     ASSERT_TRUE(WriteBytesToFile(path, bytes));
     FileView view;
-    int unreadable = 0;
-    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi));
+    ViewFailure failure;
+    ASSERT_EQ(1, OpenFileView(path.c_str(), &view, &failure, kPathAnsi));
     for (uint64_t offset = 0; offset < bytes.size(); offset += kFilePieceSize) {
         uint64_t left = bytes.size() - offset;
         uint32_t length = left < kFilePieceSize ? uint32_t(left) : kFilePieceSize;
@@ -72,16 +73,33 @@ TEST(FileView, PiecesFrontToBack) {
     EXPECT_EQ(0, platformFaults.liveViews);
 }
 
+// Each skipped file with the reason it is skipped for, and nothing left
+// open. A path through a file, as if it were a directory, names nothing.
 TEST(FileView, FilesThatAreSkipped) {
     std::string dir = TestScratchDirectory("file-view-none");
     ASSERT_TRUE(WriteBytesToFile(dir + "/empty.bin", {}));
-    const std::string paths[] = {dir + "/empty.bin", dir + "/missing.bin", dir, ""};
-    for (const std::string& path : paths) {
+    ASSERT_TRUE(WriteBytesToFile(dir + "/plain.bin", std::vector<uint8_t>(16, 1)));
+    const struct {
+        std::string path;
+        FileViewFailure kind;
+    } cases[] = {
+        {dir + "/empty.bin", kViewEmpty},
+        {dir + "/missing.bin", kViewMissing},
+        {dir + "/no-such-folder/missing.bin", kViewMissing},
+        {dir + "/plain.bin/inside.bin", kViewMissing},
+        {dir, kViewNotRegular},
+        {"", kViewMissing},
+    };
+    for (const auto& c : cases) {
         FileView view;
-        int unreadable = 1;
-        EXPECT_EQ(0, OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi)) << "'" << path << "'";
-        EXPECT_EQ(0, unreadable) << path;
-        EXPECT_EQ(0, platformFaults.liveViews) << path;
+        ViewFailure failure = {kViewOpened, 1};
+        EXPECT_EQ(0, OpenFileView(c.path.c_str(), &view, &failure, kPathAnsi)) << "'" << c.path << "'";
+        EXPECT_EQ(c.kind, failure.kind) << "'" << c.path << "'";
+        EXPECT_EQ(0u, failure.systemError) << "'" << c.path << "'";
+        EXPECT_EQ(0, platformFaults.liveViews) << c.path;
+        // The service API's encoding skips each for the same reason.
+        EXPECT_EQ(0, OpenFileView(c.path.c_str(), &view, &failure, kPathUtf8)) << "'" << c.path << "'";
+        EXPECT_EQ(c.kind, failure.kind) << "UTF-8 '" << c.path << "'";
     }
 }
 
@@ -98,8 +116,14 @@ TEST(FileView, InjectedFaultsFailAndLeaveNothing) {
             int read[2] = {0, 0};
             for (int round = 0; round < 2; round++) {
                 FileView view;
-                int unreadable = 0;
-                if (!OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi)) continue;
+                ViewFailure failure;
+                if (!OpenFileView(path.c_str(), &view, &failure, kPathAnsi)) {
+                    // An injected open fails as a refused open does: skipped
+                    // with the system's reason.
+                    EXPECT_EQ(kViewNotOpened, failure.kind);
+                    EXPECT_NE(0u, failure.systemError);
+                    continue;
+                }
                 read[round] = ReadFilePiece(&view, 0, 1024) && view.data[1023] == 0x5A;
                 CloseFileView(&view);
             }
@@ -118,9 +142,9 @@ TEST(FileView, OpenFailureIsNotARead) {
     std::string dir = TestScratchDirectory("file-view-count");
     ResetFaults();
     FileView view;
-    int unreadable = 0;
-    EXPECT_EQ(0, OpenFileView((dir + "/missing.bin").c_str(), &view, &unreadable, kPathAnsi));
-    EXPECT_EQ(0, OpenFileView(dir.c_str(), &view, &unreadable, kPathAnsi));
+    ViewFailure failure;
+    EXPECT_EQ(0, OpenFileView((dir + "/missing.bin").c_str(), &view, &failure, kPathAnsi));
+    EXPECT_EQ(0, OpenFileView(dir.c_str(), &view, &failure, kPathAnsi));
     EXPECT_EQ(2u, platformFaults.calls[kOpenFile]);
     EXPECT_EQ(0u, platformFaults.calls[kReadFile]);
     ResetFaults();
@@ -133,10 +157,10 @@ TEST(HostModule, ViewOfThisTestProgram) {
     ASSERT_FALSE(text.empty());
     EXPECT_NE(std::string::npos, text.find("platform_tests")) << text;
     FileView view;
-    int unreadable = 0;
-    ASSERT_EQ(1, OpenHostModuleView(&view, &unreadable));
+    ViewFailure failure;
+    ASSERT_EQ(1, OpenHostModuleView(&view, &failure));
     FileView byPath;
-    ASSERT_EQ(1, OpenFileView(path, &byPath, &unreadable, kPathAnsi));
+    ASSERT_EQ(1, OpenFileView(path, &byPath, &failure, kPathAnsi));
     EXPECT_EQ(view.size, byPath.size);
     // An executable starts with its format's magic: "MZ" or "\x7F" "ELF".
     ASSERT_EQ(1, ReadFilePiece(&view, 0, 2));

@@ -48,8 +48,8 @@ TEST(PlacementLinux, CodePagesAndViewsLieBelow4GiB) {
     std::string path = TestScratchDirectory("placement") + "/data.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(300000, 7)));
     FileView view;
-    int unreadable = 0;
-    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi), 1);
+    ViewFailure failure;
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &failure, kPathAnsi), 1);
     ASSERT_EQ(ReadFilePiece(&view, 0, 300000), 1);
     EXPECT_TRUE(EndsBelow4GiB(view.data, kFilePieceSize));
     EXPECT_EQ(view.data[299999], 7);
@@ -123,8 +123,8 @@ TEST(PlacementLinux, FullLowRangeFallsBackToFreeAddressesAndNeverReplaces) {
         while (TakeCachedReadBuffer() != nullptr) {
         }
         FileView view;
-        int unreadable = 0;
-        if (OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi) != 1 || ReadFilePiece(&view, 0, 8192) != 1) return 14;
+        ViewFailure failure;
+        if (OpenFileView(path.c_str(), &view, &failure, kPathAnsi) != 1 || ReadFilePiece(&view, 0, 8192) != 1) return 14;
         address = uint64_t(reinterpret_cast<uintptr_t>(view.data));
         if (address < k2GiB || !EndsBelow4GiB(view.data, kFilePieceSize) || view.data[0] != 3) return 15;
         CloseFileView(&view);
@@ -143,7 +143,7 @@ TEST(PlacementLinux, FullLowRangeFallsBackToFreeAddressesAndNeverReplaces) {
         // allocation, placed low already, can serve it.)
         int32_t livePages = platformFaults.livePages;
         if (AllocateCodePages(11 * 4096) != nullptr) return 16;
-        if (OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi) != 1) return 17;
+        if (OpenFileView(path.c_str(), &view, &failure, kPathAnsi) != 1) return 17;
         if (ReadFilePiece(&view, 0, 8192) != 0) return 17;
         CloseFileView(&view);
         if (platformFaults.livePages != livePages || platformFaults.liveViews != 0) return 18;

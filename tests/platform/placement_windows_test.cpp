@@ -66,8 +66,8 @@ TEST(PlacementWindows, CodePagesAndViewsLieBelow4GiB) {
     for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7);
     ASSERT_TRUE(WriteBytesToFile(path, bytes));
     FileView view;
-    int unreadable = 0;
-    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi), 1);
+    ViewFailure failure;
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &failure, kPathAnsi), 1);
     ASSERT_EQ(ReadFilePiece(&view, 0, 300001), 1);
     EXPECT_TRUE(EndsBelow4GiB(view.data, 300001));
     EXPECT_EQ(view.size, 300001u);
@@ -97,8 +97,8 @@ TEST(PlacementWindows, TakenRangesArePassedOverAndKept) {
     std::string path = TestScratchDirectory("placement-windows-taken") + "/data.bin";
     ASSERT_TRUE(WriteBytesToFile(path, std::vector<uint8_t>(8192, 3)));
     FileView view;
-    int unreadable = 0;
-    ASSERT_EQ(OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi), 1);
+    ViewFailure failure;
+    ASSERT_EQ(OpenFileView(path.c_str(), &view, &failure, kPathAnsi), 1);
     ASSERT_EQ(ReadFilePiece(&view, 0, 8192), 1);
     EXPECT_TRUE(EndsBelow4GiB(view.data, 8192));
     EXPECT_TRUE(AddressOf(view.data) + 8192 <= first || AddressOf(view.data) >= first + kGranularity);
@@ -212,8 +212,8 @@ TEST(PlacementWindows, FullLowRangeFailsAndReplacesNothing) {
         codePagesPlaced = pages != nullptr;
         if (pages != nullptr) ReleaseCodePages(pages, 11 * 4096);
         FileView view;
-        int unreadable = 0;
-        if (OpenFileView(path.c_str(), &view, &unreadable, kPathAnsi)) {
+        ViewFailure failure;
+        if (OpenFileView(path.c_str(), &view, &failure, kPathAnsi)) {
             viewMapped = ReadFilePiece(&view, 0, 8192);
             CloseFileView(&view);
         }

@@ -111,9 +111,48 @@ TEST(LoadedFilesWindows, CheckRevisionTakesAnsiPaths) {
     revcheck_result result;
     ASSERT_EQ(revcheck_measure(formula, refs.host.c_str(), ansi.c_str(), refs.file3.c_str(), &result), 1);
     EXPECT_EQ(result.measured, 5u);
+    EXPECT_EQ(result.skipped[1], uint32_t(REVCHECK_SKIP_MISSING));  // not UTF-8: it names no file
     const std::string utf8 = Narrow(path, CP_UTF8, &exact);
     ASSERT_EQ(revcheck_measure(formula, refs.host.c_str(), utf8.c_str(), refs.file3.c_str(), &result), 1);
     EXPECT_EQ(result.measured, 7u);
+    revcheck_free(formula);
+}
+
+// Skip reasons that Windows gives: a file another process holds without
+// sharing is refused with the system's error number, by revcheck_measure and
+// by a load alike; a device (NUL) is not a regular file.
+TEST(LoadedFilesWindows, SkipReasonsOfWindows) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
+    const std::string locked = TestScratchDirectory("skip-reasons-windows") + "\\locked.bin";
+    ASSERT_TRUE(CopyFileA(refs.file2.c_str(), locked.c_str(), FALSE));
+    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    revcheck_formula* formula = nullptr;
+    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
+    const struct {
+        const char* path;
+        uint32_t reason;
+        uint32_t systemError;
+    } cases[] = {
+        {locked.c_str(), REVCHECK_SKIP_UNREADABLE, ERROR_SHARING_VIOLATION},
+        {"NUL", REVCHECK_SKIP_NOT_REGULAR, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        revcheck_result byPath, loaded;
+        ASSERT_EQ(revcheck_measure(formula, refs.host.c_str(), c.path, refs.file3.c_str(), &byPath), 1);
+        revcheck_files* set = nullptr;
+        ASSERT_EQ(revcheck_files_load(refs.host.c_str(), c.path, refs.file3.c_str(), &set, nullptr), 1);
+        ASSERT_EQ(revcheck_measure_files(formula, set, &loaded), 1);
+        revcheck_files_free(set);
+        for (const revcheck_result* got : {&byPath, &loaded}) {
+            EXPECT_EQ(got->measured, 5u);
+            EXPECT_EQ(got->skipped[1], c.reason);
+            EXPECT_EQ(got->skip_error[1], c.systemError);
+        }
+    }
+    CloseHandle(holder);
     revcheck_free(formula);
 }
 

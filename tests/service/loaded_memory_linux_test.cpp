@@ -130,6 +130,9 @@ TEST(LoadedMemoryLinux, SpansOf4GiBLessOneRunAndOf4GiBAreSkipped) {
         EXPECT_EQ(got.a, expected.a);
         EXPECT_EQ(got.checksum, expected.checksum);
         EXPECT_EQ(got.measured, size < k4GiB ? 2u : 0u);
+        const uint32_t reason = size < k4GiB ? REVCHECK_NOT_SKIPPED : REVCHECK_SKIP_TOO_LARGE;
+        EXPECT_EQ(got.skipped[1], reason);
+        EXPECT_EQ(expected.skipped[1], reason);
         if (size < k4GiB) {
             EXPECT_EQ(got.a, 0u - 4194303u * 256);
         }

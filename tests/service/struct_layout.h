@@ -8,13 +8,14 @@
 
 #include "revcheck.h"
 
-#define STRUCT_LAYOUT_COUNT 18
-#define STRUCT_LAYOUT_ENTRIES                                                                               \
-    sizeof(revcheck_error), offsetof(revcheck_error, position), offsetof(revcheck_error, message),          \
-        offsetof(revcheck_error, reserved), sizeof(revcheck_result), offsetof(revcheck_result, a),          \
-        offsetof(revcheck_result, b), offsetof(revcheck_result, c), offsetof(revcheck_result, measured),    \
-        offsetof(revcheck_result, status), offsetof(revcheck_result, reserved), sizeof(revcheck_span),      \
-        offsetof(revcheck_span, data), offsetof(revcheck_span, size), sizeof(revcheck_job),                 \
+#define STRUCT_LAYOUT_COUNT 20
+#define STRUCT_LAYOUT_ENTRIES                                                                              \
+    sizeof(revcheck_error), offsetof(revcheck_error, position), offsetof(revcheck_error, message),         \
+        offsetof(revcheck_error, reserved), sizeof(revcheck_result), offsetof(revcheck_result, a),         \
+        offsetof(revcheck_result, b), offsetof(revcheck_result, c), offsetof(revcheck_result, measured),   \
+        offsetof(revcheck_result, status), offsetof(revcheck_result, skipped),                             \
+        offsetof(revcheck_result, skip_error), offsetof(revcheck_result, reserved), sizeof(revcheck_span), \
+        offsetof(revcheck_span, data), offsetof(revcheck_span, size), sizeof(revcheck_job),                \
         offsetof(revcheck_job, formula), offsetof(revcheck_job, files), offsetof(revcheck_job, result)
 
 #ifdef __cplusplus

@@ -23,7 +23,9 @@ PINNED(offsetof(revcheck_result, b) == 8);
 PINNED(offsetof(revcheck_result, c) == 12);
 PINNED(offsetof(revcheck_result, measured) == 16);
 PINNED(offsetof(revcheck_result, status) == 20);
-PINNED(offsetof(revcheck_result, reserved) == 24);
+PINNED(offsetof(revcheck_result, skipped) == 24);
+PINNED(offsetof(revcheck_result, skip_error) == 36);
+PINNED(offsetof(revcheck_result, reserved) == 48);
 
 /* A span and a job hold pointers: their layout follows the pointer size. */
 PINNED(sizeof(revcheck_span) == 2 * sizeof(void*));

@@ -149,7 +149,13 @@ def single_run(args, request):
         command.append(request["formula"])
     # run_tool tries an emulated run again when the emulator lost its output.
     _, out = run_tool(command, bool(args.emulator))
-    return json.loads(out.strip().splitlines()[-1])
+    alone = json.loads(out.strip().splitlines()[-1])
+    # A command line holds no null path: a file that the request leaves out
+    # is a missing one there, and a file with no path in the batch's answer.
+    for i, path in enumerate((host, request["file2"], request["file3"])):
+        if path is None and alone["skipped"][i] == "missing":
+            alone["skipped"][i] = "no-path"
+    return alone
 
 
 def check_random_lines(args, problems):
@@ -213,10 +219,12 @@ def in_byte_form(request, field, name):
 def fixture_table(args):
     """(label, line, expected) where expected is "ok", with the checksum of
     the good request, or "ok-other" (measured, any checksum), or
-    ("bad", message part); an optional fourth item is the id the answer must
-    echo (absent: no id)."""
+    ("bad", message part), or ("skipped", the answer's skipped with status
+    ok), or ("file-skipped", message part); an optional fourth item is the id
+    the answer must echo (absent: no id)."""
     files = sample_files(args)
     plain = json.dumps(good_request(args))
+    missing = os.path.join(args.workdir, "missing.bin")
     table = [
         ("nested id", "{\"id\":%s,\"formula\":null}" % nested(20000), ("bad", "nests"), None),
         ("nested 17 deep", "{\"x\":%s,%s" % (nested(16), plain[1:]), ("bad", "nests"), None),
@@ -254,6 +262,18 @@ def fixture_table(args):
         ("NUL in byte form", json.dumps(in_byte_form(good_request(args), "file3", b"a\0b")), ("bad", "NUL"), None),
         ("byte form missing", json.dumps({k: v for k, v in good_request(args).items() if k != "file3"}),
          ("bad", "file3_bytes"), None),
+        # require_all: a file the request names and that is skipped fails
+        # the answer; a null path names none.
+        ("require_all, all measured", json.dumps(good_request(args, require_all=True)), "ok", None),
+        ("require_all, file2 missing", json.dumps(good_request(args, file2=missing, require_all=True)),
+         ("file-skipped", "file2 was skipped (missing)"), None),
+        ("require_all, host a folder", json.dumps(good_request(args, host=args.workdir, require_all=True)),
+         ("file-skipped", "host was skipped (not-a-regular-file)"), None),
+        ("require_all, file3 null", json.dumps(good_request(args, file3=None, require_all=True)),
+         ("skipped", [None, None, "no-path"]), None),
+        ("require_all false, file2 missing", json.dumps(good_request(args, file2=missing, require_all=False)),
+         ("skipped", [None, "missing", None]), None),
+        ("require_all not a boolean", json.dumps(good_request(args, require_all=1)), ("bad", "require_all"), None),
     ]
     if not args.emulator:
         # A name that is not UTF-8, as the answers print it, sent back: the
@@ -298,6 +318,13 @@ def check_fixture_table(args, problems):
                 problems.append("%s: answered %r" % (label, answer))
             elif not answer.get("stamp", "").encode("latin-1").startswith(b"\xff\xfe-not-utf8-\xc3"):
                 problems.append("%s: stamp %r" % (label, answer.get("stamp")))
+        elif expected[0] == "skipped":
+            if answer.get("status") != "ok" or answer.get("skipped") != expected[1]:
+                problems.append("%s: answered %r" % (label, answer))
+        elif expected[0] == "file-skipped":
+            if (answer.get("status"), answer.get("result"), answer.get("checksum")) != \
+                    ("file-skipped", 0, "0x00000000") or expected[1] not in answer.get("message", ""):
+                problems.append("%s: answered %r" % (label, answer))
         elif answer.get("status") != "bad-input" or expected[1] not in answer.get("message", ""):
             problems.append("%s: answered %r, not bad-input with %r" % (label, answer, expected[1]))
     print("%d lines of the fixture table" % len(table))

@@ -9,6 +9,7 @@
 #   SAME_AS_ARGS            a second argument list whose standard output must be the same
 #   STDOUT_TO               a file that takes standard output instead (such as /dev/full)
 #   STDIN_FROM              a file that standard input reads (by default it is the caller's)
+#   TOOL_ENV                NAME=VALUE set in the tool's environment
 # Line ends are compared without carriage returns: the Windows tool writes
 # CRLF to a text-mode standard output.
 
@@ -18,12 +19,16 @@ function(run_tool args_text out_var err_var exit_var)
   if(DEFINED STDIN_FROM)
     set(input INPUT_FILE ${STDIN_FROM})
   endif()
+  set(env_prefix "")
+  if(DEFINED TOOL_ENV)
+    set(env_prefix ${CMAKE_COMMAND} -E env ${TOOL_ENV})
+  endif()
   if(DEFINED STDOUT_TO)
-    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args} ${input}
+    execute_process(COMMAND ${env_prefix} ${EMULATOR} ${TOOL} ${args} ${input}
       OUTPUT_FILE ${STDOUT_TO} ERROR_VARIABLE err RESULT_VARIABLE exit_status)
     set(out "")
   else()
-    execute_process(COMMAND ${EMULATOR} ${TOOL} ${args} ${input}
+    execute_process(COMMAND ${env_prefix} ${EMULATOR} ${TOOL} ${args} ${input}
       OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
   endif()
   string(REPLACE "\r" "" out "${out}")

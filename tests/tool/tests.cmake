@@ -18,9 +18,9 @@ add_test(NAME tool_sample COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE
 set_tests_properties(tool_sample PROPERTIES FIXTURES_SETUP tool_sample)
 
 # tool_test(NAME ARGS args... [EXIT n] [STDOUT_FILE f] [STDOUT_REGEX r] [STDERR_REGEX r]
-#           [STDERR_LINES n] [SAME_AS args...] [STDOUT_TO file] [STDIN_FROM file])
+#           [STDERR_LINES n] [SAME_AS args...] [STDOUT_TO file] [STDIN_FROM file] [ENV NAME=VALUE])
 function(tool_test name)
-  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES;STDOUT_TO;STDIN_FROM" "ARGS;SAME_AS" ${ARGN})
+  cmake_parse_arguments(T "" "EXIT;STDOUT_FILE;STDOUT_REGEX;STDERR_REGEX;STDERR_LINES;STDOUT_TO;STDIN_FROM;ENV" "ARGS;SAME_AS" ${ARGN})
   string(REPLACE ";" "::" args "${T_ARGS}")
   set(defines -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DARGS=${args}")
   foreach(key EXIT STDOUT_FILE STDOUT_REGEX STDERR_REGEX STDERR_LINES)
@@ -33,6 +33,9 @@ function(tool_test name)
       list(APPEND defines "-D${key}=${T_${key}}")
     endif()
   endforeach()
+  if(DEFINED T_ENV)
+    list(APPEND defines "-DTOOL_ENV=${T_ENV}")
+  endif()
   if(DEFINED T_SAME_AS)
     string(REPLACE ";" "::" same "${T_SAME_AS}")
     list(APPEND defines "-DSAME_AS_ARGS=${same}")
@@ -56,10 +59,59 @@ tool_test(two_byte_width ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "2 C=C+S" EXIT 0 ST
 tool_test(empty_file2 ARGS ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_EMPTY} ${TOOL_SAMPLE}/file3.bin
           "C=9 ${F}" EXIT 0 STDOUT_REGEX "checksum  0x27364088\n$")
 
-# A missing file is skipped, not an error; --verbose says which were measured.
+# A missing file is skipped, not an error; --verbose says which were measured
+# and why each other one was skipped.
 tool_test(missing_file2 ARGS --verbose ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_MISSING} ${TOOL_SAMPLE}/file3.bin
           "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_REGEX "checksum  0xDEECAEB2\n$"
-          STDERR_REGEX "^host [^\n]*host.bin: measured\nfile2 [^\n]*: skipped[^\n]*\nfile3 [^\n]*file3.bin: measured\n$")
+          STDERR_REGEX "^host [^\n]*host.bin: measured\nfile2 [^\n]*: skipped: missing\nfile3 [^\n]*file3.bin: measured\n$")
+
+# Each skip reason, as file2 between two files that are measured: --verbose
+# names it, --json gives it in "skipped", and --require-all turns the skip
+# into exit status 1 with the file named (and the checksum 0, as for any
+# result that leaves out part of the files).
+set(SKIP_CASES "missing|missing|${TOOL_MISSING}" "empty|empty|${TOOL_EMPTY}"
+               "directory|not-a-regular-file|${TOOL_SAMPLE}")
+if(WIN32)
+  list(APPEND SKIP_CASES "device|not-a-regular-file|NUL")
+else()
+  # A link to itself: a refusal that root meets too, in the system's words.
+  set(TOOL_LOOP ${PROJECT_BINARY_DIR}/tests/tool/loop)
+  file(REMOVE ${TOOL_LOOP})
+  file(CREATE_LINK loop ${TOOL_LOOP} SYMBOLIC)
+  list(APPEND SKIP_CASES "device|not-a-regular-file|/dev/null" "link_loop|unreadable: [^\n\"]+|${TOOL_LOOP}")
+endif()
+foreach(case ${SKIP_CASES})
+  string(REPLACE "|" ";" fields "${case}")
+  list(GET fields 0 name)
+  list(GET fields 1 reason)
+  list(GET fields 2 path)
+  tool_test(skip_${name}_verbose ARGS --verbose ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${path} ${TOOL_SAMPLE}/file3.bin
+            "A=1 B=2 C=3 ${F}" EXIT 0 STDOUT_REGEX "checksum  0xDEECAEB2\n$"
+            STDERR_REGEX "\nfile2 [^\n]*: skipped: ${reason}\nfile3 [^\n]*: measured\n$")
+  tool_test(skip_${name}_json ARGS --json ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${path} ${TOOL_SAMPLE}/file3.bin
+            "A=1 B=2 C=3 ${F}" EXIT 0 STDERR_LINES 0
+            STDOUT_REGEX "\"checksum\":\"0xDEECAEB2\",[^\n]*\"measured\":\\[true,false,true\\],\"skipped\":\\[null,\"${reason}\",null\\],\"status\":\"ok\"}\n$")
+  tool_test(skip_${name}_required ARGS --json --require-all ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${path}
+            ${TOOL_SAMPLE}/file3.bin "A=1 B=2 C=3 ${F}" EXIT 1 STDERR_LINES 1
+            STDOUT_REGEX "^{\"result\":0,[^\n]*\"checksum\":\"0x00000000\",[^\n]*\"skipped\":\\[null,\"${reason}\",null\\],\"status\":\"file-skipped\",\"message\":\"file2 was skipped \\(${reason}\\), and every file is required\"}\n$"
+            STDERR_REGEX "^revcheck: file2 [^\n]+ was skipped \\(${reason}\\), and --require-all asks for every file\n$")
+endforeach()
+# --require-all with every file measured changes nothing; without --host the
+# host module file is this program, always there, and --host names one that
+# must be measured too.
+tool_test(require_all_measured ARGS --require-all ${SAMPLE_HOST} ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}"
+          EXIT 0 STDOUT_FILE ${EXPECTED}/sample.txt STDERR_LINES 0)
+tool_test(require_all_own_executable ARGS --require-all ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}" EXIT 0 STDERR_LINES 0)
+tool_test(require_all_missing_host ARGS --require-all --host ${TOOL_MISSING} ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}"
+          EXIT 1 STDOUT_REGEX "\nchecksum  0x00000000\n$" STDERR_LINES 1
+          STDERR_REGEX "^revcheck: host [^\n]*no-such-file was skipped \\(missing\\)")
+# A refusal stays a refusal: the formula is the reason, not the files.
+tool_test(require_all_refused ARGS --require-all --host ${TOOL_MISSING} ${SAMPLE_FILES} "4 A=A^D"
+          EXIT 1 STDOUT_FILE ${EXPECTED}/refused.txt STDERR_LINES 1 STDERR_REGEX "'D' at 6 is a pointer")
+# An engine name the library does not know is passed over, with a warning.
+tool_test(unknown_engine_variable ENV REVCHECK_ENGINE=bogus ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "A=1 B=2 C=3 ${F}"
+          EXIT 0 STDOUT_FILE ${EXPECTED}/sample.txt STDERR_LINES 1
+          STDERR_REGEX "^revcheck: warning: REVCHECK_ENGINE='bogus' names no engine")
 # A file shorter than one block is opened but adds nothing: the same
 # checksum as with the file missing.
 tool_test(short_file2 ARGS --verbose ${SAMPLE_HOST} ${TOOL_SAMPLE}/one.dll ${TOOL_SHORT} ${TOOL_SAMPLE}/file3.bin

@@ -25,7 +25,9 @@ koffi.struct('revcheck_result', {
   c: 'uint32_t',
   measured: 'uint32_t',
   status: 'int',
-  reserved: koffi.array('uint32_t', 10),
+  skipped: koffi.array('uint32_t', 3),
+  skip_error: koffi.array('uint32_t', 3),
+  reserved: koffi.array('uint32_t', 4),
 });
 
 const FilesHandle = koffi.pointer('revcheck_files_handle', koffi.opaque('revcheck_files'));
@@ -50,6 +52,7 @@ module.exports = {
   FilesHandle,
   RESULT_SIZE: koffi.sizeof('revcheck_result'),
   RESULT_STATUS_OFFSET: koffi.offsetof('revcheck_result', 'status'),
+  RESULT_SKIPPED_OFFSET: koffi.offsetof('revcheck_result', 'skipped'),
   JOB_SIZE: koffi.sizeof('revcheck_job'),
   JOB_FILES_OFFSET: koffi.offsetof('revcheck_job', 'files'),
   JOB_RESULT_OFFSET: koffi.offsetof('revcheck_job', 'result'),
@@ -66,4 +69,5 @@ module.exports = {
   versionNumber: library.func('unsigned int revcheck_version_number(void)'),
   versionStamp: library.func('int revcheck_version_stamp(const char *file, _Out_ uint32_t *versionOut, _Out_ uint8_t *stampOut, size_t stampSize)'),
   statusName: library.func('const char *revcheck_status_name(int status)'),
+  skipName: library.func('const char *revcheck_skip_name(int reason)'),
 };

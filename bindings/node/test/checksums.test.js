@@ -48,6 +48,8 @@ test('generated formulas and files match the tool', () => withTempDir(async (dir
     formula.close();
     assert.deepEqual([hex(got.checksum), hex(got.a), hex(got.b), hex(got.c)], [json.checksum, json.a, json.b, json.c], text);
     assert.deepEqual([0, 1, 2].map((bit) => Boolean((got.measured >> bit) & 1)), json.measured, text);
+    assert.deepEqual(got.measuredFiles, json.measured, text);
+    assert.deepEqual(got.skipped, json.skipped, text);
     assert.equal(got.status, json.status);
     compared++;
   }
@@ -102,3 +104,32 @@ test('the package\'s version is the tool\'s', () => {
   // "revcheck 1.1.0 (linux-x64, jit)": the number, then the build.
   assert.deepEqual(toolVersion().split(' ').slice(0, 2), ['revcheck', revcheck.version]);
 });
+
+// Each reason as file2, between two files that are measured: measureSync,
+// measure, a loaded set and measureMany agree, and measuredFiles follows.
+test('skipped files say why in every way of measuring', () => withTempDir(async (dir) => {
+  const present = path.join(dir, 'present.bin');
+  fs.writeFileSync(present, Buffer.alloc(2048, 7));
+  fs.writeFileSync(path.join(dir, 'empty.bin'), Buffer.alloc(0));
+  const loop = path.join(dir, 'loop');
+  fs.symlinkSync('loop', loop);
+  const cases = [[present, null], [path.join(dir, 'missing.bin'), 'missing'], [path.join(dir, 'empty.bin'), 'empty'],
+                 [dir, 'not-a-regular-file'], ['/dev/null', 'not-a-regular-file'], [loop, /^unreadable: ./]];
+  const formula = revcheck.compile('4 B=B+S C=C^B');
+  for (const [file2, reason] of cases) {
+    const files = revcheck.load(present, file2, present);
+    const results = [formula.measureSync(present, file2, present), await formula.measure(present, file2, present),
+                     formula.measureFilesSync(files), ...await revcheck.measureMany([[formula, files]])];
+    files.close();
+    for (const result of results) {
+      if (reason instanceof RegExp) assert.match(result.skipped[1], reason, file2);
+      else assert.deepEqual(result.skipped, [null, reason, null], file2);
+      assert.deepEqual(result.measuredFiles, [true, reason === null, true], file2);
+      assert.equal(result.measured, reason === null ? 7 : 5, file2);
+    }
+  }
+  const nothing = formula.measureSync(null, null, null);
+  assert.deepEqual([nothing.skipped, nothing.measuredFiles], [['no-path', 'no-path', 'no-path'], [false, false, false]]);
+  assert.deepEqual(formula.measureBytesSync(null, Buffer.alloc(0), Buffer.alloc(2048)).skipped, ['no-path', 'empty', null]);
+  formula.close();
+}));

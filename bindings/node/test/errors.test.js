@@ -29,7 +29,10 @@ for (const [text, status] of refusals) {
 test('checkRevision rejects a refused formula, and needs the host named', async () => {
   const args = [sample['one.dll'], sample['file2.bin'], sample['file3.bin']];
   await assert.rejects(revcheck.checkRevision(...args, '4 A=A*S', { host: sample['host.bin'] }),
-                       (error) => error instanceof revcheck.FormulaError && error.status === 'not-compiled');
+                       (error) => error instanceof revcheck.FormulaError && error.status === 'not-compiled' &&
+                         // What CheckRevision still delivers on a refusal.
+                         error.revision.version === 0x02000B2C &&
+                         error.revision.stamp === 'one.dll 12/31/99 23:59:58 1500' && error.revision.checksum === 0);
   await assert.rejects(revcheck.checkRevision(...args, '4 A=A+S'), TypeError);
 });
 
@@ -93,6 +96,23 @@ test('the structs are laid out as the C header pins them', () => {
   assert.equal(koffi.sizeof('revcheck_error'), 192);
   assert.deepEqual(['position', 'message', 'reserved'].map((m) => koffi.offsetof('revcheck_error', m)), [4, 8, 168]);
   assert.equal(koffi.sizeof('revcheck_result'), 64);
-  assert.deepEqual(['a', 'b', 'c', 'measured', 'status', 'reserved'].map((m) => koffi.offsetof('revcheck_result', m)),
-                   [4, 8, 12, 16, 20, 24]);
+  assert.deepEqual(['a', 'b', 'c', 'measured', 'status', 'skipped', 'skip_error', 'reserved']
+    .map((m) => koffi.offsetof('revcheck_result', m)), [4, 8, 12, 16, 20, 24, 36, 48]);
+});
+
+test('a formula of another type is a TypeError', () => {
+  for (const formula of [42, 4.5, ['4 A=A+S'], Buffer.from('4 A=A+S'), {}]) {
+    assert.throws(() => revcheck.compile(formula), TypeError, String(formula));
+  }
+});
+
+test('an unknown REVCHECK_ENGINE warns when the package loads', () => {
+  const { spawnSync } = require('node:child_process');
+  const path = require('node:path');
+  const load = ['-e', `require(${JSON.stringify(path.join(__dirname, '..'))})`];
+  const warned = spawnSync(process.execPath, load, { env: { ...process.env, REVCHECK_ENGINE: 'bogus' } });
+  assert.equal(warned.status, 0, warned.stderr.toString());
+  assert.match(warned.stderr.toString(), /REVCHECK_ENGINE='bogus' names no engine/);
+  const quiet = spawnSync(process.execPath, load, { env: { ...process.env, REVCHECK_ENGINE: 'portable' } });
+  assert.doesNotMatch(quiet.stderr.toString(), /REVCHECK_ENGINE/);
 });

@@ -4,6 +4,7 @@
 // the tool), and refuse what they cannot measure.
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { test } = require('node:test');
 const koffi = require('koffi');
@@ -107,8 +108,13 @@ test('buffers of every kind are measured in place', () => {
   const words = new Uint32Array(new Uint8Array(contents[0].subarray(0, contents[0].length & ~3)).buffer);
   assert.deepEqual(formula.measureBytesSync(words, null, undefined),
                    formula.measureBytesSync(contents[0].subarray(0, contents[0].length & ~3), null, null));
+  // No bytes are an empty file, no buffer a file with no path: the same
+  // measurement, each skipped for its own reason.
+  const empty = path.join(os.tmpdir(), `revcheck-node-empty-${process.pid}.bin`);
+  fs.writeFileSync(empty, Buffer.alloc(0));
   assert.deepEqual(formula.measureBytesSync(contents[0], Buffer.alloc(0), null),
-                   formula.measureSync(sample['host.bin'], null, null));
+                   formula.measureSync(sample['host.bin'], empty, null));
+  fs.rmSync(empty);
   assert.equal(formula.measureBytesSync(null, new ArrayBuffer(0), undefined).measured, 0);
   formula.close();
 });

@@ -1,5 +1,6 @@
 """The package gives the tool's results: the same checksums, final A, B and C,
 versions and stamps, on generated formulas and files of every kind of length."""
+import errno
 import os
 import pathlib
 import random
@@ -71,6 +72,36 @@ def test_measured_bits_say_which_files_were_read(tmp_path):
         assert formula.measure(None, present, None).measured == 0b010
         nothing = formula.measure(missing, missing, missing)
     assert (nothing.measured, nothing.checksum, nothing.a, nothing.b, nothing.c) == (0, 0, 0, 0, 0)
+
+
+def test_skipped_files_say_why_in_every_way_of_measuring(tmp_path, tool, sample):
+    # Each reason as file2, between two files that are measured: measure,
+    # measure_files over a loaded set, measure_many and the tool agree.
+    present = tmp_path / "present.bin"
+    present.write_bytes(bytes(range(256)) * 8)
+    (tmp_path / "empty.bin").write_bytes(b"")
+    loop = tmp_path / "loop"
+    loop.symlink_to("loop")
+    cases = [(present, None), (tmp_path / "missing.bin", "missing"), (tmp_path / "empty.bin", "empty"),
+             (tmp_path, "not-a-regular-file"), ("/dev/null", "not-a-regular-file"),
+             (loop, "unreadable: " + os.strerror(errno.ELOOP))]
+    with revcheck.compile(SAMPLE_FORMULA) as formula:
+        for path, reason in cases:
+            results = [formula.measure(present, path, present)]
+            with revcheck.load(present, path, present) as files:
+                results.append(formula.measure_files(files))
+                results += revcheck.measure_many([(formula, files)])
+            for result in results:
+                assert result.skipped == (None, reason, None), path
+                assert result.measured_files == (True, reason is None, True), path
+                assert result.measured == (7 if reason is None else 5), path
+            _, alone = run_tool_json(tool, str(present), sample["one.dll"], str(path), str(present), SAMPLE_FORMULA)
+            assert alone["skipped"] == [None, reason, None]
+            assert alone["measured"] == list(results[0].measured_files)
+        nothing = formula.measure(None, None, None)
+        assert nothing.skipped == ("no-path",) * 3 and nothing.measured_files == (False,) * 3
+        spans = formula.measure_bytes(None, b"", bytes(2048))
+        assert spans.skipped == ("no-path", "empty", None)
 
 
 @pytest.mark.parametrize("convert", [str, os.fsencode, pathlib.Path, pathlib.PurePath],

@@ -34,6 +34,14 @@ def test_check_revision_raises_on_a_refused_formula(sample):
         revcheck.check_revision(sample["one.dll"], sample["file2.bin"], sample["file3.bin"], "4 A=A*S",
                                 host=sample["host.bin"])
     assert caught.value.status == "not-compiled"
+    # CheckRevision still gives the version and stamp of a refusal: so does the error.
+    assert caught.value.revision == (0x02000B2C, "one.dll 12/31/99 23:59:58 1500", 0)
+
+
+@pytest.mark.parametrize("formula", [42, 4.5, ["4 A=A+S"], bytearray(b"4 A=A+S")], ids=repr)
+def test_a_formula_of_another_type_is_a_type_error(formula):
+    with pytest.raises(TypeError, match="a formula is str, bytes or None"):
+        revcheck.compile(formula)
 
 
 def test_check_revision_needs_the_host_named(sample):
@@ -101,5 +109,19 @@ def test_structs_are_laid_out_as_the_c_header_pins_them():
     assert ctypes.sizeof(_native.Error) == 192
     assert [_native.Error.position.offset, _native.Error.message.offset, _native.Error.reserved.offset] == [4, 8, 168]
     assert ctypes.sizeof(_native.Result) == 64
-    assert [getattr(_native.Result, name).offset for name in ("a", "b", "c", "measured", "status", "reserved")] == \
-        [4, 8, 12, 16, 20, 24]
+    assert [getattr(_native.Result, name).offset
+            for name in ("a", "b", "c", "measured", "status", "skipped", "skip_error", "reserved")] == \
+        [4, 8, 12, 16, 20, 24, 36, 48]
+
+
+def test_an_unknown_engine_variable_warns_at_import(tmp_path):
+    # A fresh interpreter: the package warns once, when it is imported.
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-W", "always", "-c", "import revcheck"], capture_output=True, text=True,
+                          env=dict(os.environ, REVCHECK_ENGINE="bogus"), check=False)
+    assert done.returncode == 0, done.stderr
+    assert "REVCHECK_ENGINE='bogus' names no engine" in done.stderr
+    quiet = subprocess.run([sys.executable, "-W", "always", "-c", "import revcheck"], capture_output=True, text=True,
+                           env=dict(os.environ, REVCHECK_ENGINE="portable"), check=False)
+    assert quiet.returncode == 0 and "REVCHECK_ENGINE" not in quiet.stderr, quiet.stderr

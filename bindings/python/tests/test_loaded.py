@@ -139,7 +139,10 @@ def test_numpy_arrays_are_buffers(sample):
 def test_empty_and_missing_buffers_are_skipped(sample):
     host = open(sample["host.bin"], "rb").read()
     with revcheck.compile(SAMPLE_FORMULA) as formula:
-        assert formula.measure_bytes(host, b"", None) == formula.measure(sample["host.bin"], None, None)
+        from_bytes = formula.measure_bytes(host, b"", None)
+        # The same measurement; only the reasons differ: no bytes are an empty file.
+        assert from_bytes[:6] == formula.measure(sample["host.bin"], None, None)[:6]
+        assert from_bytes.skipped == (None, "empty", "no-path")
         assert formula.measure_bytes(None, bytearray(), memoryview(b"")).measured == 0
 
 

@@ -8,8 +8,14 @@ number of file triples, from any number of threads at once:
     >>> result = formula.measure("host.bin", "file2.bin", "file3.bin")
     >>> hex(result.checksum)
 
-Paths are str, bytes or os.PathLike. A file that cannot be opened is
-skipped (its bit in Result.measured is clear), as the C library skips it.
+Paths are str, bytes or os.PathLike. A file that is missing, cannot be
+opened, is empty, is not a regular file or is of 4 GiB or more is skipped,
+as the C library skips it: it adds nothing to the checksum. Check
+Result.measured (7: all three) before trusting a checksum; Result.skipped
+says why each other file was skipped:
+
+    >>> result.measured_files, result.skipped
+    ((True, False, True), (None, 'missing', None))
 
 A service that checks the same files over and over loads them once, and
 measures the loaded set with any formula, from any thread, without a system
@@ -30,6 +36,7 @@ import ctypes
 import operator
 import os
 import struct
+import warnings
 from array import array
 from itertools import repeat
 from typing import Iterable, List, NamedTuple, Optional, Tuple, Union
@@ -50,6 +57,18 @@ _measure = _lib.revcheck_measure
 _measure_files = _lib.revcheck_measure_files
 _measure_memory = _lib.revcheck_measure_memory
 _measure_many = _lib.revcheck_measure_many
+
+
+def _warn_of_unknown_engine() -> None:
+    """The library passes over a REVCHECK_ENGINE that names no engine without
+    a word (a library prints nothing); the package warns, once, at import."""
+    name = os.environ.get("REVCHECK_ENGINE")
+    if name and name not in ("jit", "portable"):
+        warnings.warn("revcheck: REVCHECK_ENGINE=%r names no engine (jit or portable): passed over" % name,
+                      RuntimeWarning, stacklevel=3)
+
+
+_warn_of_unknown_engine()
 
 
 def _library_status_name(status: int) -> str:
@@ -75,14 +94,37 @@ def status_name(status: int) -> str:
 
 # The result's first six words in one step: checksum, a, b, c, measured, status.
 _RESULT_WORDS = struct.Struct("=5Ii")
+# Its skip reasons and their system errors, read only when a file was skipped.
+_SKIP_WORDS = struct.Struct("=6I")
+_SKIP_OFFSET = _native.Result.skipped.offset
+_SKIP_NAMES = [_lib.revcheck_skip_name(reason).decode("ascii") for reason in range(7)]
+_UNREADABLE = 3  # REVCHECK_SKIP_UNREADABLE
+# measured_files of each mask, and the skipped of a result that skipped none.
+_MEASURED_FILES = [tuple(bool(mask >> i & 1) for i in range(3)) for mask in range(8)]
+_NONE_SKIPPED = (None, None, None)
+
+
+def _skip_text(reason: int, error: int) -> Optional[str]:
+    if reason == 0:
+        return None
+    name = _SKIP_NAMES[reason] if reason < len(_SKIP_NAMES) else "unknown"
+    return "%s: %s" % (name, os.strerror(error)) if reason == _UNREADABLE else name
+
+
+def _skipped(words: Tuple[int, ...]) -> Tuple[Optional[str], ...]:
+    """Why each file was skipped, from the six words skipped[3] and
+    skip_error[3]: None, "missing", "unreadable: Permission denied", ..."""
+    return tuple(_skip_text(words[i], words[3 + i]) for i in range(3))
 
 
 def _result(out: _native.Result) -> "Result":
     checksum, a, b, c, measured, status = _RESULT_WORDS.unpack_from(out)
+    skipped = _NONE_SKIPPED if measured == 7 else _skipped(_SKIP_WORDS.unpack_from(out, _SKIP_OFFSET))
     # Result's own constructor is a Python function; tuple.__new__ makes the
     # same tuple without it (measure_files is judged against the C call).
     return tuple.__new__(Result, (checksum, a, b, c, measured, _STATUS_NAMES[status]
-                                  if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status)))
+                                  if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status),
+                                  _MEASURED_FILES[measured & 7], skipped))
 
 
 class FormulaError(ValueError):
@@ -98,18 +140,25 @@ class FormulaError(ValueError):
         self.message = message
         self.status = status
         self.position = position
+        # check_revision sets it: the version and stamp, checksum 0.
+        self.revision: Optional["Revision"] = None
 
 
 class Result(NamedTuple):
     """What measuring three files gave: the checksum (C after the third
     file), the final A, B and C, and bits 0, 1 and 2 of measured set for the
-    host file, file2 and file3 when each was measured."""
+    host file, file2 and file3 when each was measured (measured_files: the
+    same as three booleans). skipped holds, for each file, None when it was
+    not skipped, else why: "no-path", "missing", "empty", "too-large",
+    "not-a-regular-file", or "unreadable: " and the system's words."""
     checksum: int
     a: int
     b: int
     c: int
     measured: int
     status: str
+    measured_files: Tuple[bool, bool, bool]
+    skipped: Tuple[Optional[str], Optional[str], Optional[str]]
 
 
 class LoadError(OSError):
@@ -181,6 +230,8 @@ def _path(path: Optional[PathArgument]) -> Optional[bytes]:
 def _text(formula: Union[str, bytes, None]) -> Optional[bytes]:
     if formula is None:
         return None
+    if not isinstance(formula, (str, bytes)):
+        raise TypeError("revcheck: a formula is str, bytes or None, not %s" % type(formula).__name__)
     text = formula if isinstance(formula, bytes) else formula.encode("utf-8")
     if b"\0" in text:
         raise ValueError("revcheck: a formula holds a NUL byte")
@@ -322,8 +373,10 @@ class Formula(_Handle):
             if files._closing and not files_running:
                 files._free_closed()
         checksum, a, b, c, measured, status = _RESULT_WORDS.unpack_from(out)
+        skipped = _NONE_SKIPPED if measured == 7 else _skipped(_SKIP_WORDS.unpack_from(out, _SKIP_OFFSET))
         result = tuple.__new__(Result, (checksum, a, b, c, measured, _STATUS_NAMES[status]
-                                        if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status)))
+                                        if 0 <= status < len(_STATUS_NAMES) else _library_status_name(status),
+                                        _MEASURED_FILES[measured & 7], skipped))
         if not ok:
             raise MeasureError(result)
         return result
@@ -394,6 +447,8 @@ _JOB_WORDS = ctypes.sizeof(_native.Job) // ctypes.sizeof(ctypes.c_void_p)
 _RESULT_WORD = _native.Job.result.offset // 4
 _RESULT_STRIDE = ctypes.sizeof(_native.Job) // 4
 _STATUS_WORD = _RESULT_WORD + _native.Result.status.offset // 4
+_MEASURED_WORD = _RESULT_WORD + _native.Result.measured.offset // 4
+_SKIP_WORD = _RESULT_WORD + _native.Result.skipped.offset // 4
 
 
 def measure_many(jobs: Iterable[Tuple[Formula, Files]], threads: int = 0) -> List[Result]:
@@ -444,7 +499,14 @@ def _results(job_bytes: memoryview) -> List[Result]:
         names = map(_STATUS_NAMES.__getitem__, statuses)
     else:
         names = map(status_name, statuses)
-    return list(map(tuple.__new__, repeat(Result), zip(*columns, names)))
+    measured = columns[_MEASURED_WORD - _RESULT_WORD]
+    files = map(_MEASURED_FILES.__getitem__, [mask & 7 for mask in measured])
+    if min(measured) == 7:
+        skipped = repeat(_NONE_SKIPPED)
+    else:
+        skip_columns = zip(*[words[k::_RESULT_STRIDE].tolist() for k in range(_SKIP_WORD, _SKIP_WORD + 6)])
+        skipped = (_NONE_SKIPPED if mask == 7 else _skipped(row) for mask, row in zip(measured, skip_columns))
+    return list(map(tuple.__new__, repeat(Result), zip(*columns, names, files, skipped)))
 
 
 def version_stamp(path: PathArgument) -> Tuple[int, str]:
@@ -465,8 +527,15 @@ def check_revision(version_file: PathArgument, file2: Optional[PathArgument], fi
                    formula: Union[str, bytes, None], *, host: Optional[PathArgument]) -> Revision:
     """CheckRevision in one call, with the host module file named: a Python
     process's own executable is the interpreter, which is never the program
-    to fingerprint. Raises FormulaError when the formula is refused."""
+    to fingerprint. Raises FormulaError when the formula is refused; as
+    CheckRevision still delivers them, its revision attribute holds the
+    version, the stamp and the checksum 0."""
     version, stamp = version_stamp(version_file)
-    with compile(formula) as compiled:
+    try:
+        compiled = compile(formula)
+    except FormulaError as error:
+        error.revision = Revision(version, stamp, 0)
+        raise
+    with compiled:
         result = compiled.measure(host, file2, file3)
     return Revision(version, stamp, result.checksum)

@@ -22,9 +22,11 @@ def _hex(value):
     return "0x%08X" % value
 
 
-def _file_state(path, measured):
+def _file_state(path, measured, skipped):
+    if skipped is not None:
+        return "skipped: " + skipped
     if not measured:
-        return "skipped (missing, cannot be opened, empty, or of 4 GiB or more)"
+        return "not measured"
     try:
         if os.stat(path).st_size < 1024:
             return "opened, but shorter than one 1024-byte block: nothing measured"
@@ -54,7 +56,7 @@ def main(argv=None):
             result = formula.measure(host, args.file2, args.file3)
     except revcheck.FormulaError as error:
         refusal = error
-        result = revcheck.Result(0, 0, 0, 0, 0, error.status)
+        result = revcheck.Result(0, 0, 0, 0, 0, error.status, (False,) * 3, (None,) * 3)
     except revcheck.MeasureError as error:
         failure = "a file opened but could not be read whole" if error.status == "file-unreadable" \
             else "the files could not be measured"
@@ -66,7 +68,7 @@ def main(argv=None):
             print("no file was measured: the formula was refused", file=sys.stderr)
         else:
             for bit, (label, path) in enumerate((("host", host), ("file2", args.file2), ("file3", args.file3))):
-                state = _file_state(path, (result.measured >> bit) & 1)
+                state = _file_state(path, result.measured_files[bit], result.skipped[bit])
                 print("%-9s %s: %s" % (label, path or "(no path)", state), file=sys.stderr)
     if args.json:
         # As the tool gives it: each byte of the stamp one character, so that
@@ -74,7 +76,7 @@ def main(argv=None):
         line = {"result": 0 if message else 1, "version": _hex(version),
                 "stamp": os.fsencode(stamp).decode("latin-1"),
                 "checksum": _hex(result.checksum), "a": _hex(result.a), "b": _hex(result.b), "c": _hex(result.c),
-                "measured": [bool(result.measured >> bit & 1) for bit in range(3)], "status": result.status}
+                "measured": list(result.measured_files), "skipped": list(result.skipped), "status": result.status}
         if message:
             line["message"] = message
         print(json.dumps(line, separators=(",", ":")))

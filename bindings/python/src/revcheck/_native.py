@@ -27,7 +27,9 @@ class Result(ctypes.Structure):
                 ("c", ctypes.c_uint32),
                 ("measured", ctypes.c_uint32),
                 ("status", ctypes.c_int),
-                ("reserved", ctypes.c_uint32 * 10)]
+                ("skipped", ctypes.c_uint32 * 3),
+                ("skip_error", ctypes.c_uint32 * 3),
+                ("reserved", ctypes.c_uint32 * 4)]
 
 
 class Span(ctypes.Structure):
@@ -56,6 +58,8 @@ def _load():
     library.revcheck_measure.argtypes = [formula_pointer, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
                                          ctypes.POINTER(Result)]
     library.revcheck_measure.restype = ctypes.c_int
+    library.revcheck_skip_name.argtypes = [ctypes.c_int]
+    library.revcheck_skip_name.restype = ctypes.c_char_p
     library.revcheck_free.argtypes = [formula_pointer]
     library.revcheck_free.restype = None
     library.revcheck_version_stamp.argtypes = [ctypes.c_char_p, ctypes.POINTER(ctypes.c_uint32),
