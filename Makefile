@@ -80,10 +80,10 @@ test-linux-x64-sanitize: linux linux-x64-sanitize
 test-windows: windows
 	./scripts/with-wineserver ctest --preset windows-x86 -j $(JOBS)
 
-# Under the 64-bit Wine, in its own prefix and with its own wineserver; the
-# comparison with the 32-bit tool of build/windows-x86 included.
+# Under the 64-bit Wine, in its own prefix; the comparison with the 32-bit
+# tool of build/windows-x86 included, so both prefixes keep a wineserver.
 test-windows-x64: windows windows-x64
-	./scripts/with-wineserver64 ctest --preset windows-x64 -j $(JOBS)
+	./scripts/with-wineserver --64 ctest --preset windows-x64 -j $(JOBS)
 
 # The emulated CPUs, under qemu: the portable engine, little-endian (arm64)
 # and big-endian (s390x), with the comparison with the 32-bit tool of
