@@ -22,7 +22,14 @@ run: run-deps
 	./build/linux-x86/tools/revcheck --host $$sample/host.bin \
 	  $$sample/one.dll $$sample/file2.bin $$sample/file3.bin "$(SAMPLE_FORMULA)"
 
-check: deps test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node fuzz-smoke
+# Each suite says its wall time when it ends (scripts/timed-suite); at the end
+# `make check` lists them all with the five slowest tests.
+CHECK_SUITES := test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows \
+  test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node fuzz-smoke
+TIMED = ./scripts/timed-suite $@
+
+check: deps $(CHECK_SUITES)
+	@./scripts/check-report $(CHECK_SUITES)
 	@echo "make check: all tests passed"
 
 deps:
@@ -65,44 +72,44 @@ linux-s390x:
 	@cmake --build build/linux-s390x -j $(JOBS)
 
 test-linux: linux
-	ctest --preset linux-x86 -j $(JOBS)
+	$(TIMED) ctest --preset linux-x86 -j $(JOBS)
 
 test-linux-sanitize: linux-sanitize
-	ctest --preset linux-x86-sanitize -j $(JOBS)
+	$(TIMED) ctest --preset linux-x86-sanitize -j $(JOBS)
 
 # The 64-bit tests include the comparison with the 32-bit tool of build/linux-x86.
 test-linux-x64: linux linux-x64
-	ctest --preset linux-x64 -j $(JOBS)
+	$(TIMED) ctest --preset linux-x64 -j $(JOBS)
 
 test-linux-x64-sanitize: linux linux-x64-sanitize
-	ctest --preset linux-x64-sanitize -j $(JOBS)
+	$(TIMED) ctest --preset linux-x64-sanitize -j $(JOBS)
 
 test-windows: windows
-	./scripts/with-wineserver ctest --preset windows-x86 -j $(JOBS)
+	$(TIMED) ./scripts/with-wineserver ctest --preset windows-x86 -j $(JOBS)
 
-# Under the 64-bit Wine, in its own prefix and with its own wineserver; the
-# comparison with the 32-bit tool of build/windows-x86 included.
+# Under the 64-bit Wine, in its own prefix; the comparison with the 32-bit
+# tool of build/windows-x86 included, so both prefixes keep a wineserver.
 test-windows-x64: windows windows-x64
-	./scripts/with-wineserver64 ctest --preset windows-x64 -j $(JOBS)
+	$(TIMED) ./scripts/with-wineserver --64 ctest --preset windows-x64 -j $(JOBS)
 
 # The emulated CPUs, under qemu: the portable engine, little-endian (arm64)
 # and big-endian (s390x), with the comparison with the 32-bit tool of
 # build/linux-x86.
 test-linux-arm64: linux linux-arm64
-	ctest --preset linux-arm64 -j $(JOBS)
+	$(TIMED) ctest --preset linux-arm64 -j $(JOBS)
 
 test-linux-s390x: linux linux-s390x
-	ctest --preset linux-s390x -j $(JOBS)
+	$(TIMED) ctest --preset linux-s390x -j $(JOBS)
 
 # The Python package installed into a fresh venv with pip, and its tests
 # against the 64-bit tool.
 test-python: linux-x64
-	./scripts/test-python build/linux-x64
+	$(TIMED) ./scripts/test-python build/linux-x64
 
 # The Node package installed into a fresh project with npm, and its tests
 # against the 64-bit tool.
 test-node: linux-x64
-	./scripts/test-node build/linux-x64
+	$(TIMED) ./scripts/test-node build/linux-x64
 
 # The 32-bit build's table, then the 64-bit build's (the same code, run below
 # 4 GiB), then the Python and Node packages against the C API.
@@ -117,7 +124,7 @@ fuzz: deps
 
 # Each fuzz target for a few seconds, and its kept crash inputs replayed.
 fuzz-smoke: deps
-	@./scripts/fuzz --smoke
+	@$(TIMED) ./scripts/fuzz --smoke
 
 # Only what is installed is built (the library and the tool, not the tests
 # and benchmarks), and installed stripped of its debugging information.

@@ -5,4 +5,5 @@ set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(REVCHECK_CROSS_TRIPLET aarch64-linux-gnu)
 set(REVCHECK_CROSS_MULTIARCH aarch64-linux-gnu)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64)
+# qemu-aarch64 through a wrapper that bounds each run in time.
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/../scripts/qemu-aarch64-run")

@@ -3,9 +3,15 @@
 # C_COMPILER and SOURCE_DIR.
 
 # Runs a command and fails the test on a non-zero exit; its standard output
-# is left in run_output.
+# is left in run_output. What an emulator's wrapper said about an ended and
+# retried run (scripts/run-bounded) is shown.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "run-bounded: [^\n]*\n" notes "${err}")
+  if(notes)
+    string(JOIN "" notes ${notes})
+    message(STATUS "${notes}")
+  endif()
   if(NOT status EQUAL 0)
     string(REPLACE ";" " " command "${ARGN}")
     message(FATAL_ERROR "${command}\nfailed (${status}):\n${out}${err}")

@@ -40,7 +40,9 @@ add_test(NAME install_tree COMMAND ${CMAKE_COMMAND}
   "-DREADELF=${CMAKE_READELF}"
   ${INSTALL_TEST_MSVC_TOOLS}
   -P ${CMAKE_CURRENT_LIST_DIR}/check_install.cmake)
-set_tests_properties(install_tree PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300)
+# Its emulated runs are small hosts and the tool on the sample: short runs.
+set_tests_properties(install_tree PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300
+                     ENVIRONMENT REVCHECK_RUN=short)
 
 # One prefix holding both Linux builds: the 32-bit tree of the linux-x86
 # preset's directory beside this 64-bit one.

@@ -1,14 +1,37 @@
 """Running the revcheck tool from the comparison scripts, directly or under
-an emulator (Wine for the Windows builds, qemu for the emulated CPUs)."""
+an emulator (Wine for the Windows builds, qemu for the emulated CPUs).
+
+An emulated run goes through the emulator's wrapper, which bounds it as a
+short run (scripts/run-bounded, with the bounds of scripts/run-bounds): past
+its bound it is ended and tried once more, with notes on standard error that
+are passed on here. A test of many runs gives up, with a message that says
+why, once it has taken longer than the bounds allow, well before ctest would
+end it."""
 import os
+import re
 import subprocess
 import sys
+import time
 
 # How often an emulated run that printed nothing at all is tried again. The
 # tool prints a line for every formula it is given, refused or not, so an
 # empty output means the emulator lost the run (it happens, rarely, to Wine
 # under heavy parallel load), not that the tool answered.
 EMULATOR_RETRIES = 2
+
+# The lines that scripts/run-bounded adds to a run's standard error.
+BOUND_NOTE = "run-bounded: "
+
+
+def read_bounds():
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "run-bounds")
+    with open(path) as f:
+        return {m.group(1): int(m.group(2)) for m in re.finditer(r"^([A-Z_]+)=(\d+)$", f.read(), re.M)}
+
+
+BOUNDS = read_bounds()
+STARTED = time.monotonic()
+runs_done = 0
 
 
 def start_wine_services(emulator):
@@ -20,12 +43,41 @@ def start_wine_services(emulator):
                        stderr=subprocess.DEVNULL, timeout=300)
 
 
+def pass_on_bound_notes(stderr):
+    """Prints what scripts/run-bounded said about a run (its standard error
+    as bytes) and returns those lines."""
+    notes = [line for line in stderr.decode("latin-1").splitlines() if line.startswith(BOUND_NOTE)]
+    for line in notes:
+        print(line, file=sys.stderr)
+    return notes
+
+
+def give_up_if_too_long(command):
+    elapsed = time.monotonic() - STARTED
+    if elapsed > BOUNDS["MANY_RUNS_SECONDS"]:
+        raise SystemExit("giving up after %.0f s, past MANY_RUNS_SECONDS of scripts/run-bounds: %d runs of the "
+                         "tool took %.1f s each on average (normally well under a second); the next would "
+                         "have been %r" % (elapsed, runs_done, elapsed / max(runs_done, 1), command))
+
+
 def run_tool(command, emulated):
     """Runs command; returns (exit code, standard output as text)."""
+    global runs_done
+    # The wrapper ends a short run and its retry within this time; the
+    # timeout here only guards against a wrapper that does not.
+    env, timeout = None, 120
+    if emulated:
+        env = dict(os.environ, REVCHECK_RUN="short")
+        timeout = 2 * (BOUNDS["SHORT_RUN_SECONDS"] + BOUNDS["KILL_GRACE_SECONDS"]) + 60
     for attempt in range(1 + (EMULATOR_RETRIES if emulated else 0)):
+        give_up_if_too_long(command)
         done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                              stderr=subprocess.PIPE, timeout=120)
+                              stderr=subprocess.PIPE, env=env, timeout=timeout)
+        runs_done += 1
         out = done.stdout.decode("latin-1")
+        notes = pass_on_bound_notes(done.stderr)
+        if notes and notes[-1].startswith(BOUND_NOTE + "gave up"):
+            raise SystemExit("giving up: an emulated run of the tool passed its bound twice: %r" % command)
         if out.strip() or not emulated:
             return done.returncode, out
         print("emulated run printed nothing (exit %d, stderr %r); trying again: %r" % (

@@ -30,7 +30,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
-from tool_runs import run_tool, start_wine_services  # noqa: E402
+from tool_runs import pass_on_bound_notes, run_tool, start_wine_services  # noqa: E402
 
 FORMULAS = [
     "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B",
@@ -69,8 +69,15 @@ def tool_command(args, *words):
 def run_batch(args, lines, jobs=4):
     """Runs batch over lines (str or bytes); returns (exit, answers, stderr)."""
     raw = b"".join((line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n" for line in lines)
-    done = subprocess.run(tool_command(args, "batch", "--jobs", str(jobs)), input=raw, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=600)
+    # The requests come from a file, which an emulated run that is ended
+    # past its bound and tried again reads anew (scripts/run-bounded).
+    requests_path = os.path.join(args.workdir, "requests.jsonl")
+    with open(requests_path, "wb") as f:
+        f.write(raw)
+    with open(requests_path, "rb") as requests_file:
+        done = subprocess.run(tool_command(args, "batch", "--jobs", str(jobs)), stdin=requests_file,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+    pass_on_bound_notes(done.stderr)
     answers = [parse_answer(line) for line in done.stdout.splitlines() if line.strip()]
     return done.returncode, answers, done.stderr
 
@@ -347,9 +354,12 @@ def read_line_within(stream, seconds):
 
 def check_streaming(args, problems):
     """A coprocess sends one request at a time and waits for its answer."""
+    # An emulated coprocess's answers must come as they are written, not
+    # when it ends (scripts/run-bounded).
+    env = dict(os.environ, REVCHECK_RUN="stream")
     for jobs in ("1", "4"):
         process = subprocess.Popen(tool_command(args, "batch", "--jobs", jobs), stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         for number, request in enumerate(["", json.dumps(good_request(args, id=1)), "",
                                           json.dumps(good_request(args, id=2, formula="4 A=A^D"))]):
             process.stdin.write(request.encode("ascii") + b"\n")

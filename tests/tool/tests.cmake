@@ -41,7 +41,9 @@ function(tool_test name)
     list(APPEND defines "-DSAME_AS_ARGS=${same}")
   endif()
   add_test(NAME tool_${name} COMMAND ${CMAKE_COMMAND} ${defines} -P ${TOOL_TEST_DIR}/run_tool.cmake)
-  set_tests_properties(tool_${name} PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 120)
+  # One run of the tool: under an emulator, bounded as a short run.
+  set_tests_properties(tool_${name} PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 120
+                       ENVIRONMENT REVCHECK_RUN=short)
 endfunction()
 
 set(SAMPLE_FILES ${TOOL_SAMPLE}/one.dll ${TOOL_SAMPLE}/file2.bin ${TOOL_SAMPLE}/file3.bin)
