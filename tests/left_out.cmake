@@ -16,6 +16,8 @@ endif()
 if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
   list(APPEND REVCHECK_LEFT_OUT
     "hostile_tests|HostilePathsLinux.DevicesAndProcFiles|qemu serves /proc/self/maps and the like as regular files"
+    "platform_tests|FileViewLinux.RefusalsCarryTheSystemError|qemu serves /proc/self/maps and the like as regular files"
+    "service_tests|SkipReasonsLinux.SystemRefusalsDevicesAndProcFiles|qemu serves /proc/self/maps and the like as regular files"
     "soak_tests|Soak.ManyCallsLeaveTheProcessFlat|the resident size is the emulator's, its translated code included"
     "platform_tests|PlacementLinux.FullLowRangeFallsBackToFreeAddressesAndNeverReplaces|qemu takes MAP_FIXED_NOREPLACE as a hint and maps elsewhere"
     "entry_tests|HostModuleLinux.DeletedOrReplacedExecutableIsStillItself:HostModuleLinux.LongPathIsNotCut|they start copies of the test program, which only the emulator can run"

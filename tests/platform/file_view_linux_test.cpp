@@ -88,7 +88,11 @@ TEST(FileViewLinux, RefusalsCarryTheSystemError) {
     for (const auto& c : cases) {
         FileView view;
         ViewFailure failure;
-        EXPECT_EQ(0, OpenFileView(c.path.c_str(), &view, &failure, kPathAnsi)) << c.path;
+        int opened = OpenFileView(c.path.c_str(), &view, &failure, kPathAnsi);
+        EXPECT_EQ(0, opened) << c.path;
+        // A view that opened against expectation is closed, so that the
+        // live count the later tests check stays right.
+        if (opened) CloseFileView(&view);
         EXPECT_EQ(c.kind, failure.kind) << c.path;
         EXPECT_EQ(c.systemError, failure.systemError) << c.path;
     }
