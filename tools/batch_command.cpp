@@ -27,6 +27,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -298,7 +299,7 @@ int RunInWindow(BatchWindow* window) {
         std::unique_lock<std::mutex> hold(window->lock);
         if (WindowFull(window)) window->roomReady.wait(hold, [window] { return WindowHalfEmpty(window); });
         window->bytes += line->text.size();
-        window->items.push_back(BatchItem{*line, std::string(), false});
+        window->items.push_back(BatchItem{std::move(*line), std::string(), false});
         window->workReady.notify_one();
     });
     std::lock_guard<std::mutex> hold(window->lock);
