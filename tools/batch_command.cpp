@@ -9,6 +9,9 @@
 // window's front writes them. Each distinct formula is compiled once: a
 // cache carries it from line to line, emptied when it grows past its bound
 // (a formula that a line still uses lives until that line is answered).
+// The files are loaded once too and kept, each set checked against its
+// files at every request (loaded_set_cache.h); a worker measures the loaded
+// lines it took with one revcheck_measure_many call.
 #include "batch_command.h"
 
 #include <errno.h>
@@ -24,11 +27,13 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
 #include "batch_request.h"
 #include "json_text.h"
+#include "loaded_set_cache.h"
 #include "measure_request.h"
 #include "text_line.h"
 
@@ -83,10 +88,39 @@ const char* FieldOrNull(const BatchRequest& request, BatchField field) {
     return request.has[field] ? request.fields[field].c_str() : nullptr;
 }
 
-// Measures one valid request into json: the one step that a measurement
-// over files loaded once could take over.
-void MeasureBatchRequest(const BatchRequest& request, const CompiledFormula* compiled, Json* json) {
-    MeasureRequest measure = {};
+// What every thread of the batch shares: the compiled formulas and the
+// loaded sets, each behind its own short lock.
+struct BatchCaches {
+    FormulaCache formulas;
+    LoadedSetCache sets;
+};
+
+// One line on its way to its answer.
+struct LineInProgress {
+    BatchRequest request;
+    SharedFormula formula;
+    MeasureRequest measure;  // points into request
+    MeasureOutcome outcome;
+    CachedSet* set;  // the files loaded, while they are measured; null: measured as files
+};
+
+void ReadLineRequest(const TextLine& line, BatchRequest* request) {
+    if (line.tooLong) {
+        *request = BatchRequest{};
+        request->problem = DescribeLongLine(line);
+    } else {
+        ReadBatchRequest(line.text, request);
+    }
+}
+
+// Reads a valid request's formula and files, and measures it at once unless
+// its files are loaded (1: line->set holds them, to be measured with the
+// other lines').
+int StartMeasuring(LineInProgress* line, BatchCaches* caches) {
+    const BatchRequest& request = line->request;
+    line->formula = CompileOnce(&caches->formulas, request);
+    MeasureRequest& measure = line->measure;
+    measure = MeasureRequest{};
     measure.formula = FieldOrNull(request, kFieldFormula);
     measure.versionFile = FieldOrNull(request, kFieldVersion);
     measure.files[0] = FieldOrNull(request, kFieldHost);
@@ -95,30 +129,54 @@ void MeasureBatchRequest(const BatchRequest& request, const CompiledFormula* com
     for (uint32_t i = 0; i < 3; i++) {
         if (request.requireAll && measure.files[i] != nullptr) measure.required |= 1u << i;
     }
-    MeasureOutcome outcome;
-    MeasureRequestWith(compiled->formula, &compiled->error, &measure, &outcome);
-    AddMeasureOutcomeJson(&measure, &outcome, json);
+    const CompiledFormula* compiled = line->formula.get();
+    if (!StartMeasureOutcome(compiled->formula, &compiled->error, &measure, &line->outcome)) return 0;
+    if (TakeLoadedSet(&caches->sets, measure.files, &line->set)) return 1;
+    // No set: caching is off, or the files could not be loaded, which
+    // measuring them as files reports as it always does.
+    revcheck_result measured;
+    int result = revcheck_measure(compiled->formula, measure.files[0], measure.files[1], measure.files[2], &measured);
+    FinishMeasureOutcome(&measure, result, &measured, &line->outcome);
+    return 0;
 }
 
-// The answer line to one line of input.
-std::string AnswerLine(const TextLine& line, FormulaCache* cache) {
-    BatchRequest request;
-    if (line.tooLong) {
-        request = BatchRequest{};
-        request.problem = DescribeLongLine(line);
-    } else {
-        ReadBatchRequest(line.text, &request);
-    }
+std::string AnswerOf(const LineInProgress& line) {
     Json json;
-    if (request.hasId) json["id"] = request.id;
-    if (request.valid) {
-        MeasureBatchRequest(request, CompileOnce(cache, request).get(), &json);
+    if (line.request.hasId) json["id"] = line.request.id;
+    if (line.request.valid) {
+        AddMeasureOutcomeJson(&line.measure, &line.outcome, &json);
     } else {
         json["result"] = 0;
         json["status"] = "bad-input";
-        json["message"] = request.problem;
+        json["message"] = line.request.problem;
     }
     return DumpJsonLine(json) + "\n";
+}
+
+// Answers count items. The lines whose files are loaded are measured
+// together, with one revcheck_measure_many call on this thread: the workers
+// are the batch's threads already.
+void AnswerItems(BatchItem* const* items, size_t count, BatchCaches* caches) {
+    std::vector<LineInProgress> lines(count);
+    std::vector<revcheck_job> jobs;
+    std::vector<size_t> jobLines;
+    jobs.reserve(count);
+    jobLines.reserve(count);
+    for (size_t i = 0; i < count; i++) {
+        LineInProgress& line = lines[i];
+        line.set = nullptr;
+        ReadLineRequest(items[i]->line, &line.request);
+        if (!line.request.valid || !StartMeasuring(&line, caches)) continue;
+        jobs.push_back(revcheck_job{line.formula->formula, line.set->files, {}});
+        jobLines.push_back(i);
+    }
+    revcheck_measure_many(jobs.data(), jobs.size(), 1);
+    for (size_t j = 0; j < jobs.size(); j++) {
+        LineInProgress& line = lines[jobLines[j]];
+        FinishMeasureOutcome(&line.measure, jobs[j].result.status == REVCHECK_OK, &jobs[j].result, &line.outcome);
+        GiveBackLoadedSet(&caches->sets, line.set);
+    }
+    for (size_t i = 0; i < count; i++) items[i]->answer = AnswerOf(lines[i]);
 }
 
 // Writes answers and flushes them. The first write that fails ends the
@@ -145,7 +203,7 @@ struct BatchWindow {
     size_t most;                        // the most items the window holds
     bool writing;                       // one worker at a time writes, so that answers keep their order
     bool inputEnded;
-    FormulaCache cache;
+    BatchCaches* caches;
 };
 
 bool WindowFull(const BatchWindow* window) {
@@ -194,7 +252,7 @@ void MeasureInWindow(BatchWindow* window, int jobs) {
         // A deque keeps its items in place as it grows and as its front goes.
         for (size_t i = 0; i < count; i++) group.push_back(&window->items[window->taken++]);
         hold.unlock();
-        for (BatchItem* item : group) item->answer = AnswerLine(item->line, &window->cache);
+        AnswerItems(group.data(), group.size(), window->caches);
         hold.lock();
         for (BatchItem* item : group) item->answered = true;
         WriteReadyAnswers(window, &hold);
@@ -241,7 +299,7 @@ int RunInWindow(BatchWindow* window) {
         std::unique_lock<std::mutex> hold(window->lock);
         if (WindowFull(window)) window->roomReady.wait(hold, [window] { return WindowHalfEmpty(window); });
         window->bytes += line->text.size();
-        window->items.push_back(BatchItem{*line, std::string(), false});
+        window->items.push_back(BatchItem{std::move(*line), std::string(), false});
         window->workReady.notify_one();
     });
     std::lock_guard<std::mutex> hold(window->lock);
@@ -250,9 +308,14 @@ int RunInWindow(BatchWindow* window) {
     return whole;
 }
 
-int RunAlone() {
-    FormulaCache cache;
-    return ReadRequests([&cache](TextLine* line) { WriteAnswers(AnswerLine(*line, &cache)); });
+int RunAlone(BatchCaches* caches) {
+    BatchItem item = {};
+    BatchItem* items[1] = {&item};
+    return ReadRequests([&item, &items, caches](TextLine* line) {
+        item.line = *line;
+        AnswerItems(items, 1, caches);
+        WriteAnswers(item.answer);
+    });
 }
 
 }  // namespace
@@ -263,9 +326,11 @@ int RunBatchCommand(const ToolOptions* options) {
     // a signal that ends the process without a word.
     signal(SIGPIPE, SIG_IGN);
 #endif
+    BatchCaches caches;
+    StartLoadedSetCache(&caches.sets, options->cacheBytes);
     int whole;
     if (options->jobs == 1) {
-        whole = RunAlone();
+        whole = RunAlone(&caches);
     } else {
         BatchWindow window;
         window.taken = 0;
@@ -273,14 +338,16 @@ int RunBatchCommand(const ToolOptions* options) {
         window.most = kWindowLinesPerJob * size_t(options->jobs);
         window.writing = false;
         window.inputEnded = false;
+        window.caches = &caches;
         std::vector<std::thread> workers;
         if (StartWorkers(&window, options->jobs, &workers) > 0) {
             whole = RunInWindow(&window);
         } else {
-            whole = RunAlone();
+            whole = RunAlone(&caches);
         }
         for (std::thread& worker : workers) worker.join();
     }
+    EndLoadedSetCache(&caches.sets);
     if (ferror(stdin)) {
         fprintf(stderr, "revcheck: cannot read the requests\n");
         return 1;

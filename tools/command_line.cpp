@@ -9,7 +9,7 @@ const char kUsageText[] =
     "                VERSION_FILE FILE2 FILE3 [FORMULA]\n"
     "       revcheck compile [--json] [--strict] FORMULA\n"
     "       revcheck lint [--strict] FILE\n"
-    "       revcheck batch [--jobs N] [-] < REQUESTS\n"
+    "       revcheck batch [--jobs N] [--cache-size BYTES] [-] < REQUESTS\n"
     "\n"
     "Computes what CheckRevision computes: the product version and stamp line of\n"
     "VERSION_FILE, and the checksum of the step formula run over the host module\n"
@@ -52,6 +52,10 @@ const char kUsageText[] =
     "holds, each as soon as it and the lines before it are measured. Empty lines\n"
     "are passed over; a line that is not such a request, or longer than 65536\n"
     "bytes, is answered \"bad-input\". --jobs N (1 to 256) measures N lines at once.\n"
+    "The files a request names are loaded once and kept, each set checked at every\n"
+    "request against its files' identity, size and times and loaded again when\n"
+    "one changed; --cache-size BYTES (suffix K, M or G; default 1G, 0 keeps none)\n"
+    "bounds the bytes kept, the least recently used sets going first.\n"
     "\n"
     "Exit status: 0 measured; 1 the formula was refused or did not compile, a\n"
     "file could not be read whole, the output could not be written, with\n"
@@ -75,6 +79,23 @@ static int ParseJobs(const char* text, int* jobs) {
     return 1;
 }
 
+// A byte count, with K, M or G for 2^10, 2^20 or 2^30 of them: at most 2^48
+// bytes, past any memory there is.
+static int ParseByteCount(const char* text, uint64_t* bytes) {
+    char* end = nullptr;
+    if (text[0] < '0' || text[0] > '9') return 0;
+    unsigned long long value = strtoull(text, &end, 10);
+    unsigned shift = 0;
+    if (*end == 'K' || *end == 'k') shift = 10;
+    if (*end == 'M' || *end == 'm') shift = 20;
+    if (*end == 'G' || *end == 'g') shift = 30;
+    if (shift != 0) end++;
+    const unsigned long long most = 1ull << 48;
+    if (end == text || *end != 0 || value > (most >> shift)) return 0;
+    *bytes = uint64_t(value) << shift;
+    return 1;
+}
+
 // "compile", "lint" and "batch" name their commands.
 static int CommandWord(const char* arg, ToolCommand* command) {
     static const struct {
@@ -94,6 +115,7 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
     memset(out, 0, sizeof *out);
     out->command = kCommandMeasure;
     out->jobs = 1;
+    out->cacheBytes = uint64_t(1) << 30;
     int optionsEnded = 0;
     int sawCommandWord = 0;
     int sawHelp = 0, sawVersion = 0;
@@ -129,6 +151,11 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
             } else if (strcmp(arg, "--jobs") == 0 || strcmp(arg, "-j") == 0) {
                 if (i + 1 >= argc) return Fail(error, errorSize, "%s needs a number", arg);
                 if (!ParseJobs(argv[++i], &out->jobs)) return Fail(error, errorSize, "bad --jobs '%s'", argv[i]);
+            } else if (strcmp(arg, "--cache-size") == 0) {
+                if (i + 1 >= argc) return Fail(error, errorSize, "%s needs a number of bytes", arg);
+                if (!ParseByteCount(argv[++i], &out->cacheBytes))
+                    return Fail(error, errorSize, "bad --cache-size '%s' (bytes, or with K, M or G)", argv[i]);
+                out->sawCacheSize = 1;
             } else {
                 return Fail(error, errorSize, "unknown option '%s'", arg);
             }
@@ -155,9 +182,11 @@ int ParseCommandLine(int argc, char** argv, ToolOptions* out, char* error, size_
         return 1;
     }
     if (out->jobs != 1 && out->command != kCommandBatch) return Fail(error, errorSize, "%s", "--jobs is for batch");
+    if (out->sawCacheSize && out->command != kCommandBatch)
+        return Fail(error, errorSize, "%s", "--cache-size is for batch");
     if (out->command == kCommandBatch) {
         if (out->hostPath || out->verbose || out->json || out->strict || out->requireAll)
-            return Fail(error, errorSize, "%s", "batch takes only --jobs (each line names its files)");
+            return Fail(error, errorSize, "%s", "batch takes only --jobs and --cache-size (each line names its files)");
         // "-" names standard input, the only place the requests come from.
         if (out->argumentCount > 1 || (out->argumentCount == 1 && strcmp(out->arguments[0], "-") != 0))
             return Fail(error, errorSize, "%s", "batch reads its requests from standard input");

@@ -40,7 +40,7 @@ static void SeedsOf(const char* formula, MeasureOutcome* out) {
     if (formula != nullptr && formula[0] != '\0') ParseSeeds(formula, &out->a, &out->b, &out->c, step);
 }
 
-void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* compileError,
+int StartMeasureOutcome(const revcheck_formula* compiled, const revcheck_error* compileError,
                         const MeasureRequest* request, MeasureOutcome* out) {
     memset(out, 0, sizeof *out);
     if (request->versionFile != nullptr)
@@ -49,9 +49,15 @@ void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* 
         out->status = compileError->status;
         snprintf(out->message, sizeof out->message, "%s", compileError->message);
         SeedsOf(request->formula, out);
-        return;
+        return 0;
     }
-    out->result = revcheck_measure(compiled, request->files[0], request->files[1], request->files[2], &out->measured);
+    return 1;
+}
+
+void FinishMeasureOutcome(const MeasureRequest* request, int result, const revcheck_result* measured,
+                          MeasureOutcome* out) {
+    out->result = result;
+    out->measured = *measured;
     out->status = out->measured.status;
     out->a = out->measured.a;
     out->b = out->measured.b;
@@ -63,6 +69,14 @@ void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* 
         return;
     }
     RequireFiles(request, out);
+}
+
+void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* compileError,
+                        const MeasureRequest* request, MeasureOutcome* out) {
+    if (!StartMeasureOutcome(compiled, compileError, request, out)) return;
+    revcheck_result measured;
+    int result = revcheck_measure(compiled, request->files[0], request->files[1], request->files[2], &measured);
+    FinishMeasureOutcome(request, result, &measured, out);
 }
 
 void AddMeasureOutcomeJson(const MeasureRequest* request, const MeasureOutcome* outcome, Json* out) {

@@ -42,6 +42,15 @@ void MeasureRequestWith(const revcheck_formula* compiled, const revcheck_error* 
 // The first file that request requires and that was skipped; -1 when none.
 int FirstRequiredSkipped(const MeasureRequest* request, const MeasureOutcome* outcome);
 
+// MeasureRequestWith in two halves, for a measurement made elsewhere (over
+// loaded files, or many at once): StartMeasureOutcome fills the version and
+// stamp, and on a refusal everything; 1 when the files are still to be
+// measured with compiled, whose result FinishMeasureOutcome then takes.
+int StartMeasureOutcome(const revcheck_formula* compiled, const revcheck_error* compileError,
+                        const MeasureRequest* request, MeasureOutcome* out);
+void FinishMeasureOutcome(const MeasureRequest* request, int result, const revcheck_result* measured,
+                          MeasureOutcome* out);
+
 // Adds the fields of the --json object to json: result, version and stamp
 // (when asked for), checksum, a, b, c, measured ([bool, bool, bool]),
 // skipped (for each file null, or why it was skipped) and status, and the

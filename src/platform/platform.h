@@ -95,6 +95,23 @@ int FindDirectoryEntry(const char* path, DirectoryEntry* out, PathEncoding encod
 // Formats the stamp line: format takes the name and seven unsigned values.
 void FormatStampLine(char* out, const char* format, const char* name, const uint32_t values[7]);
 
+// ---- File identity -------------------------------------------------------
+// What tells one state of a file from another without reading it: the
+// device (Windows: the volume's serial number) and inode (the file index)
+// name the file, and the size, the last-write time and the status-change
+// time (Windows: the creation time) tell a file rewritten in place. The tool
+// keeps loaded sets and loads one again when any of these changed. 0 when
+// nothing can be learnt of the path (missing, or not to be looked at), with
+// *out all zero.
+struct FileIdentity {
+    uint64_t device;
+    uint64_t inode;
+    uint64_t size;
+    int64_t lastWrite;  // in the system's own units: nanoseconds, or 100 ns
+    int64_t changed;
+};
+int ReadFileIdentity(const char* path, FileIdentity* out, PathEncoding encoding);
+
 // ---- Files ------------------------------------------------------------
 // A file handed to the generated code piece by piece, each piece at an
 // address below 4 GiB (the code reads through 32-bit addresses,

@@ -456,6 +456,20 @@ void FormatStampLine(char* out, const char* format, const char* name, const uint
              values[6]);
 }
 
+// ---- File identity -------------------------------------------------------
+
+int ReadFileIdentity(const char* path, FileIdentity* out, PathEncoding) {
+    *out = FileIdentity{};
+    struct stat status;
+    if (stat(path, &status) != 0) return 0;
+    out->device = uint64_t(status.st_dev);
+    out->inode = uint64_t(status.st_ino);
+    out->size = uint64_t(status.st_size);
+    out->lastWrite = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    out->changed = int64_t(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    return 1;
+}
+
 // ---- Lock ---------------------------------------------------------------
 static pthread_mutex_t pageCacheLock = PTHREAD_MUTEX_INITIALIZER;
 

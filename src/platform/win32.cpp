@@ -620,6 +620,45 @@ void GetHostModulePath(char* buffer, uint32_t size) {
     GetModuleFileNameA(GetModuleHandleA(nullptr), buffer, size);
 }
 
+// ---- File identity -------------------------------------------------------
+// A handle that may read nothing, only the file's information, shared with
+// every writer, renamer and deleter so that it stands in no one's way.
+static int ReadIdentityOfHandle(HANDLE file, FileIdentity* out) {
+    BY_HANDLE_FILE_INFORMATION information;
+    int read = GetFileInformationByHandle(file, &information) != 0;
+    CloseHandle(file);
+    if (!read) return 0;
+    out->device = information.dwVolumeSerialNumber;
+    out->inode = (uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    out->size = (uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow;
+    out->lastWrite = int64_t((uint64_t(information.ftLastWriteTime.dwHighDateTime) << 32) |
+                             information.ftLastWriteTime.dwLowDateTime);
+    out->changed = int64_t((uint64_t(information.ftCreationTime.dwHighDateTime) << 32) |
+                           information.ftCreationTime.dwLowDateTime);
+    return 1;
+}
+
+int ReadFileIdentity(const char* path, FileIdentity* out, PathEncoding encoding) {
+    *out = FileIdentity{};
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (encoding == kPathAnsi) {
+        file = CreateFileA(path, 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    } else {
+        WidePath wide;
+        int noMemory;
+        if (ToWidePath(path, &wide, &noMemory))
+            file = CreateFileW(wide.text, 0, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ReleaseWidePath(&wide);
+    }
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    if (!ReadIdentityOfHandle(file, out)) {
+        *out = FileIdentity{};
+        return 0;
+    }
+    return 1;
+}
+
 // ---- Lock ---------------------------------------------------------------
 static SRWLOCK pageCacheLock = SRWLOCK_INIT;
 

@@ -10,6 +10,11 @@
   nesting, duplicate keys, lines at and past the length bound, large and
   non-integer ids, the byte form of names (a file whose name is not UTF-8).
 - Streaming: a request on an open pipe is answered before the next is sent.
+- Loaded sets: the random lines answered alike with the cache, without it
+  (--cache-size 0) and at --jobs 1; many distinct sets under a bound that
+  keeps few of them; a file rewritten in place (same size, other bytes and
+  time) or replaced by a rename (another inode, the same size and time)
+  between two lines is measured afresh.
 - Native runs only: a failed write ends the batch with one line on standard
   error and exit 1 (SIGPIPE ignored or not); `batch < /dev/zero` and
   `lint /dev/zero` stay in bounded memory and end with one line; a batch
@@ -30,7 +35,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
-from tool_runs import pass_on_bound_notes, run_tool, start_wine_services  # noqa: E402
+from tool_runs import EMULATOR_RETRIES, pass_on_bound_notes, run_tool, start_wine_services  # noqa: E402
 
 FORMULAS = [
     "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B",
@@ -66,19 +71,27 @@ def tool_command(args, *words):
     return ([args.emulator] if args.emulator else []) + [args.tool] + list(words)
 
 
-def run_batch(args, lines, jobs=4):
-    """Runs batch over lines (str or bytes); returns (exit, answers, stderr)."""
+def run_batch(args, lines, jobs=4, cache=None, answers_due=None):
+    """Runs batch over lines (str or bytes); returns (exit, answers, stderr).
+    With answers_due, an emulated run that printed fewer answers and exited
+    0 is run again: Wine on a loaded machine can lose a process's output, as
+    it can for the single runs (tool_runs.run_tool)."""
     raw = b"".join((line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n" for line in lines)
     # The requests come from a file, which an emulated run that is ended
     # past its bound and tried again reads anew (scripts/run-bounded).
     requests_path = os.path.join(args.workdir, "requests.jsonl")
     with open(requests_path, "wb") as f:
         f.write(raw)
-    with open(requests_path, "rb") as requests_file:
-        done = subprocess.run(tool_command(args, "batch", "--jobs", str(jobs)), stdin=requests_file,
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
-    pass_on_bound_notes(done.stderr)
-    answers = [parse_answer(line) for line in done.stdout.splitlines() if line.strip()]
+    words = ["batch", "--jobs", str(jobs)] + (["--cache-size", cache] if cache is not None else [])
+    for _ in range(1 + (EMULATOR_RETRIES if args.emulator and answers_due is not None else 0)):
+        with open(requests_path, "rb") as requests_file:
+            done = subprocess.run(tool_command(args, *words), stdin=requests_file,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+        pass_on_bound_notes(done.stderr)
+        answers = [parse_answer(line) for line in done.stdout.splitlines() if line.strip()]
+        if answers_due is None or len(answers) >= answers_due or done.returncode != 0:
+            break
+        print("emulated batch gave %d of %d answers; trying again" % (len(answers), answers_due), file=sys.stderr)
     return done.returncode, answers, done.stderr
 
 
@@ -199,6 +212,86 @@ def check_random_lines(args, problems):
                 problems.append("request %d: batch %r, alone %r" % (number, answer, alone))
             checked += 1
     print("%d lines, %d answers, %d compared with single runs" % (len(lines), len(answers), checked))
+    # The loaded sets change no answer: the same lines measured as files,
+    # and by one thread.
+    for jobs, cache in ((4, "0"), (1, None)):
+        _, other, _ = run_batch(args, lines, jobs=jobs, cache=cache, answers_due=len(answers))
+        if other != answers:
+            differ = [i for i, (a, b) in enumerate(zip(answers, other)) if a != b][:1]
+            problems.append("--jobs %d --cache-size %s: %d answers, first difference at %r" % (
+                jobs, cache, len(other), differ))
+
+
+def write_file(path, data, mtime=None):
+    with open(path, "wb") as out:
+        out.write(data)
+    if mtime is not None:
+        os.utime(path, (mtime, mtime))
+
+
+def check_many_sets_in_a_small_cache(args, problems):
+    """Sets of files of 1 to 6 KiB, 60 distinct ones over 400 lines, in a
+    cache that keeps about two: evicted and reloaded sets answer as files do."""
+    rng = random.Random(5150)
+    folder = os.path.join(args.workdir, "many-sets")
+    os.makedirs(folder, exist_ok=True)
+    names = []
+    for i in range(12):
+        names.append(os.path.join(folder, "f%02d.bin" % i))
+        write_file(names[-1], bytes(rng.randrange(256) for _ in range(rng.randrange(1024, 6 * 1024))))
+    sets = [[rng.choice(names) for _ in range(3)] for _ in range(60)]
+    lines = []
+    for i in range(400):
+        host, file2, file3 = rng.choice(sets)
+        lines.append(json.dumps({"id": i, "formula": rng.choice(FORMULAS[:3]), "host": host, "file2": file2,
+                                 "file3": file3}))
+    _, expected, _ = run_batch(args, lines, jobs=4, cache="0", answers_due=len(lines))
+    for jobs, cache in ((4, "20K"), (1, "20k"), (4, "1")):
+        status, answers, stderr = run_batch(args, lines, jobs=jobs, cache=cache, answers_due=len(lines))
+        if status != 0 or answers != expected or len(answers) != len(lines):
+            problems.append("many sets, --jobs %d --cache-size %s: exit %d, %d answers %s (%r)" % (
+                jobs, cache, status, len(answers), "equal" if answers == expected else "differ", stderr[-200:]))
+    print("%d lines over %d sets in a small cache" % (len(lines), len(sets)))
+
+
+def check_replaced_files(args, problems):
+    """A batch on an open pipe measures a set, its file changes, the next
+    line names it again: the answer is the new file's."""
+    folder = os.path.join(args.workdir, "replaced")
+    os.makedirs(folder, exist_ok=True)
+    target = os.path.join(folder, "file2.bin")
+    other = os.path.join(folder, "file2.next")
+    rng = random.Random(77)
+    contents = [bytes(rng.randrange(256) for _ in range(4096)) for _ in range(3)]
+    write_file(target, contents[0], 1000000000)
+    request = json.dumps(good_request(args, file2=target))
+    # The first change keeps the inode and size, the second the size and
+    # last-write time (the rename brings another inode).
+    changes = [lambda: write_file(target, contents[1], 1000000100),
+               lambda: (write_file(other, contents[2], 1000000100), os.replace(other, target))]
+    for jobs in ("1", "4"):
+        write_file(target, contents[0], 1000000000)
+        process = subprocess.Popen(tool_command(args, "batch", "--jobs", jobs), stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        seen = []
+        for step in range(len(changes) + 1):
+            if step > 0:
+                changes[step - 1]()
+            process.stdin.write(request.encode("ascii") + b"\n")
+            process.stdin.flush()
+            answer = read_line_within(process.stdout, ANSWER_WAIT)
+            seen.append(json.loads(answer) if answer else None)
+            _, alone, _ = run_batch(args, [request], jobs=1, cache="0", answers_due=1)
+            if seen[-1] is None or [seen[-1]] != alone:
+                problems.append("--jobs %s, after change %d: answered %r, measured as files %r" % (
+                    jobs, step, seen[-1], alone))
+        process.stdin.close()
+        process.wait(timeout=ANSWER_WAIT)
+        process.stdout.close()
+        process.stderr.close()
+        checksums = [answer and answer.get("checksum") for answer in seen]
+        if len(set(checksums)) != len(checksums):
+            problems.append("--jobs %s: the changed files gave checksums %r, not three" % (jobs, checksums))
 
 
 def padded(request, total):
@@ -536,6 +629,8 @@ def main():
     check_random_lines(args, problems)
     check_fixture_table(args, problems)
     check_streaming(args, problems)
+    check_many_sets_in_a_small_cache(args, problems)
+    check_replaced_files(args, problems)
     # Native runs only: an emulator may open its input itself, handle a
     # closed pipe its own way, and need more memory than the tool.
     if not args.emulator:

@@ -169,7 +169,9 @@ set(BAD_USAGE_CASES
   "compile_without_formula|compile needs a FORMULA|compile"
   "compile_with_host|compile takes no --host|compile::--host::h::4 A=A^S"
   "lint_without_file|lint needs a FILE|lint"
-  "strict_measure|--strict is for compile and lint|--strict::a::b::c")
+  "strict_measure|--strict is for compile and lint|--strict::a::b::c"
+  "cache_size_unit|bad --cache-size '5X'|batch::--cache-size::5X"
+  "cache_size_measure|--cache-size is for batch|--cache-size::1M::a::b::c")
 foreach(case ${BAD_USAGE_CASES})
   string(REPLACE "|" ";" fields "${case}")
   list(GET fields 0 name)
@@ -279,8 +281,10 @@ foreach(unreadable missing_file|${TOOL_MISSING} folder|${TOOL_SAMPLE})
 endforeach()
 
 # revcheck batch: 10,000 request lines (malformed ones, missing files and
-# refused formulas among them), answered in order and as single runs answer;
-# a table of hostile lines; answers streamed to a coprocess; and, natively,
+# refused formulas among them), answered in order and as single runs answer,
+# and alike with and without loaded sets; many sets in a small cache; files
+# changed between two lines; a table of hostile lines; answers streamed to a
+# coprocess; and, natively,
 # write failures, input without line ends and threads that cannot be made.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
