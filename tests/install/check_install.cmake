@@ -86,8 +86,20 @@ if(WINDOWS)
   check_host(${WORK}/mingw/host.exe "")
   check_host(${WORK}/msvc/host.exe "")
   run(${C_COMPILER} -static -pthread ${SOURCE_DIR}/tests/install/service_host.c -I${prefix}/include
-      -L${prefix}/lib -lrevcheck -o ${WORK}/mingw/service_host.exe)
+      -L${prefix}/lib -lrevcheck -lshell32 -o ${WORK}/mingw/service_host.exe)
   check_service_host(${WORK}/mingw/service_host.exe "")
+  # The same host over a copy of the sample in a folder whose name lies
+  # outside the ANSI code page: the service API takes its paths as UTF-8.
+  # Wine reads the names of its command line in the locale's encoding, so
+  # the run gets a UTF-8 one whatever the caller's is.
+  set(unicode_sample "${WORK}/mingw/δείγμα-样本")
+  file(MAKE_DIRECTORY "${unicode_sample}")
+  file(COPY ${SAMPLE}/host.bin ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin DESTINATION "${unicode_sample}")
+  run(${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${EMULATOR} ${WORK}/mingw/service_host.exe "${unicode_sample}/host.bin"
+      "${unicode_sample}/file2.bin" "${unicode_sample}/file3.bin" ${formula})
+  if(NOT run_output STREQUAL "checksum 0x44202C3E from 8 threads\n")
+    message(FATAL_ERROR "service_host.exe over a UTF-8 folder printed\n${run_output}")
+  endif()
 
   # find_package(revcheck) with the MinGW toolchain. The toolchain searches
   # only its own root for packages, so the package's folder is named.
