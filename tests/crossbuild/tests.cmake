@@ -14,7 +14,7 @@ if(Python3_Interpreter_FOUND AND TARGET revcheck_tool AND CMAKE_SIZEOF_VOID_P EQ
   else()
     set(cross_build_runs --count 2000)
   endif()
-  if(NOT (REVCHECK_TOOL_CAPSTONE_LIBRARY AND REVCHECK_TOOL_CAPSTONE_INCLUDE_DIR))
+  if(NOT (REVCHECK_TOOL_CAPSTONE_LINKED AND REVCHECK_TOOL_CAPSTONE_INCLUDE_DIR))
     list(APPEND cross_build_runs --without-disassembly)
   endif()
   add_test(NAME tool_matches_32bit_build
