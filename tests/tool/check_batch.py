@@ -269,10 +269,13 @@ def check_replaced_files(args, problems):
     # last-write time (the rename brings another inode).
     changes = [lambda: write_file(target, contents[1], 1000000100),
                lambda: (write_file(other, contents[2], 1000000100), os.replace(other, target))]
+    # An emulated coprocess's answers must come as they are written, not
+    # when it ends (scripts/run-bounded).
+    env = dict(os.environ, REVCHECK_RUN="stream")
     for jobs in ("1", "4"):
         write_file(target, contents[0], 1000000000)
         process = subprocess.Popen(tool_command(args, "batch", "--jobs", jobs), stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
         seen = []
         for step in range(len(changes) + 1):
             if step > 0:
