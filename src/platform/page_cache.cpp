@@ -44,9 +44,9 @@ static KeptStack cachedReadBuffers = {cachedReadBufferItems, 0, kCachedReadBuffe
 // Compilations on many threads allocate and release pages at once. A spin
 // lock would burn a whole time slice whenever its holder is preempted (more
 // threads than cores), so the cache takes the system's own short lock.
-static void LockCache() { LockPageCache(); }
+static void LockCache() { TakeLibraryLock(kPageCacheLock); }
 
-static void UnlockCache() { UnlockPageCache(); }
+static void UnlockCache() { DropLibraryLock(kPageCacheLock); }
 
 // The last allocation kept, or null.
 static void* TakeKept(KeptStack* stack) {

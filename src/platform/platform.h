@@ -186,14 +186,20 @@ void GetHostModulePath(char* buffer, uint32_t size);
 // text for.
 void DescribeSystemError(uint32_t error, char* out, uint32_t size);
 
-// ---- Lock ---------------------------------------------------------------
-// The one lock of the library: it keeps the allocator's cache of released
-// pages whole while many threads allocate, and is held for a few
-// instructions at a time. Compilations and measurements take no other lock.
-// A child made by fork() finds it free, whatever the parent's other threads
-// were doing (posix.cpp registers the fork handlers).
-void LockPageCache();
-void UnlockPageCache();
+// ---- Locks --------------------------------------------------------------
+// The library's locks: the page cache's, which keeps the allocator's cache of
+// released pages whole while many threads allocate, and the step cache's,
+// which keeps the cache of built step images whole (program/step_cache.h).
+// Each is held for a few instructions at a time, and never while the other
+// is taken. Compilations and measurements take no other lock. A child forked
+// while another thread held one finds it free (posix.cpp).
+enum LibraryLock : uint32_t {
+    kPageCacheLock = 0,
+    kStepCacheLock = 1,
+    kLibraryLockCount = 2
+};
+void TakeLibraryLock(LibraryLock lock);
+void DropLibraryLock(LibraryLock lock);
 
 // ---- Threads ------------------------------------------------------------
 // A worker: work(argument) run on a thread of its own. The record stays in

@@ -470,28 +470,35 @@ int ReadFileIdentity(const char* path, FileIdentity* out, PathEncoding) {
     return 1;
 }
 
-// ---- Lock ---------------------------------------------------------------
-static pthread_mutex_t pageCacheLock = PTHREAD_MUTEX_INITIALIZER;
+// ---- Locks --------------------------------------------------------------
+static pthread_mutex_t libraryLocks[kLibraryLockCount] = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 
-void LockPageCache() { pthread_mutex_lock(&pageCacheLock); }
-void UnlockPageCache() { pthread_mutex_unlock(&pageCacheLock); }
+void TakeLibraryLock(LibraryLock lock) { pthread_mutex_lock(&libraryLocks[lock]); }
+void DropLibraryLock(LibraryLock lock) { pthread_mutex_unlock(&libraryLocks[lock]); }
 
 // fork() copies only the calling thread: a lock that another thread held at
 // that moment stays held in the child for ever, and the child's first
 // compilation hangs on it (as a child of Python's multiprocessing would).
-// So the lock is taken before the fork, which then finds the cache whole,
+// So every lock is taken before the fork, which then finds the caches whole,
 // released in the parent, and made anew in the child, which has no other
-// thread to hold it. The page cache lock is the only lock that outlives a
-// call: a reader ahead's lock belongs to the one call that made it, which
-// does not go on in the child.
-static void TakeLockBeforeFork() { pthread_mutex_lock(&pageCacheLock); }
-static void ReleaseLockInParent() { pthread_mutex_unlock(&pageCacheLock); }
-static void RenewLockInChild() { pthread_mutex_init(&pageCacheLock, nullptr); }
+// thread to hold it. No lock is ever taken while another is held, so taking
+// them all in one order cannot deadlock. The library's locks are the only
+// ones that outlive a call: a reader ahead's lock belongs to the one call
+// that made it, which does not go on in the child.
+static void TakeLocksBeforeFork() {
+    for (uint32_t i = 0; i < kLibraryLockCount; i++) pthread_mutex_lock(&libraryLocks[i]);
+}
+static void ReleaseLocksInParent() {
+    for (uint32_t i = kLibraryLockCount; i-- > 0;) pthread_mutex_unlock(&libraryLocks[i]);
+}
+static void RenewLocksInChild() {
+    for (uint32_t i = 0; i < kLibraryLockCount; i++) pthread_mutex_init(&libraryLocks[i], nullptr);
+}
 
 // Registered once, when the library is loaded (a shared library that is
 // unloaded takes its handlers with it).
 static int RegisterForkHandlers() {
-    return pthread_atfork(TakeLockBeforeFork, ReleaseLockInParent, RenewLockInChild) == 0;
+    return pthread_atfork(TakeLocksBeforeFork, ReleaseLocksInParent, RenewLocksInChild) == 0;
 }
 static const int forkHandlersRegistered = RegisterForkHandlers();
 

@@ -659,11 +659,11 @@ int ReadFileIdentity(const char* path, FileIdentity* out, PathEncoding encoding)
     return 1;
 }
 
-// ---- Lock ---------------------------------------------------------------
-static SRWLOCK pageCacheLock = SRWLOCK_INIT;
+// ---- Locks --------------------------------------------------------------
+static SRWLOCK libraryLocks[kLibraryLockCount] = {SRWLOCK_INIT, SRWLOCK_INIT};
 
-void LockPageCache() { AcquireSRWLockExclusive(&pageCacheLock); }
-void UnlockPageCache() { ReleaseSRWLockExclusive(&pageCacheLock); }
+void TakeLibraryLock(LibraryLock lock) { AcquireSRWLockExclusive(&libraryLocks[lock]); }
+void DropLibraryLock(LibraryLock lock) { ReleaseSRWLockExclusive(&libraryLocks[lock]); }
 
 // ---- Threads ------------------------------------------------------------
 static DWORD WINAPI RunWorker(LPVOID worker) {
