@@ -7,7 +7,7 @@
 
 #include "bench_data.h"
 #include "program/hash_program.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 #include "support/test_compilation.h"
 
 namespace {

@@ -313,7 +313,7 @@ void WarnBlockPartlyRead(const StepContext* c, std::vector<FormulaWarning>* out)
     int32_t advance = 0;
     for (uint32_t i = 0; i < c->recordCount; i++) {
         const OpRecord* r = &c->records[i];
-        if (r->op == kOpAdd && r->src.var == kNoVariable && r->dst.var == kVarS) advance += r->size;
+        if (IsPointerAdvance(r) && r->dst.var == kVarS) advance += r->size;
     }
     if (advance != 1 && advance != 2) return;
     uint32_t read = kStepsPerBlock * uint32_t(advance);

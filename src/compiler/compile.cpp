@@ -1,23 +1,12 @@
-// CompileFormula: the compiler's pipeline, one step after another. The record
-// list lives only within one call: it is released before parsing and again
-// before every return.
-#include <stdarg.h>
-#include <stdio.h>
+// The compiler's pipeline, one step after another: the front (CompileRecords)
+// and, for CompileFormula, the x86 encoder behind it. The record list lives
+// only from one front to the back end that takes it: it is released before
+// parsing and on every failure.
 #include <string.h>
 
 #include "compiler/compiler.h"
 #include "compiler/parse.h"
 #include "platform/platform.h"
-
-int FailAt(CompileFailure* failure, int32_t position, const char* format, ...) {
-    if (failure == nullptr) return 0;
-    failure->position = position;
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(failure->message, sizeof failure->message, format, arguments);
-    va_end(arguments);
-    return 0;
-}
 
 static void CopyListToTrace(const RecordList* list, CompileTrace* trace, OpRecord* out, uint32_t* count) {
     uint32_t n = 0;
@@ -32,8 +21,6 @@ static void CopyListToTrace(const RecordList* list, CompileTrace* trace, OpRecor
     }
     *count = n;
 }
-
-static bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
 
 static uint32_t ReachOfOperand(Operand o) {
     uint32_t reach = 0;
@@ -70,7 +57,7 @@ static uint32_t ReachOfList(const RecordList* list) {
 // appends at most one), 0 when there is none.
 static uint32_t AdvanceOfS(const RecordList* list) {
     for (const OpRecord* r = list->head; r != nullptr; r = r->next) {
-        if (r->op == kOpAdd && r->src.var == 0 && r->dst.var == kVarS) return uint32_t(r->size);
+        if (IsPointerAdvance(r) && r->dst.var == kVarS) return uint32_t(r->size);
     }
     return 0;
 }
@@ -96,7 +83,7 @@ void ReleaseCompilation(Compilation* compilation) {
     compilation->tailSize = 0;
 }
 
-int CompileFormula(Compilation* compilation, const char* text) {
+int CompileRecords(Compilation* compilation, const char* text) {
     Compilation* c = compilation;
     CompileTrace* trace = c->trace;
     memset(&c->failure, 0, sizeof c->failure);
@@ -107,6 +94,7 @@ int CompileFormula(Compilation* compilation, const char* text) {
         trace->finalCount = 0;
         trace->truncated = 0;
     }
+    FreeOpList(&c->records);
     if (text == nullptr) {
         return FailAt(&c->failure, -1, "no step formula");
     }
@@ -118,7 +106,6 @@ int CompileFormula(Compilation* compilation, const char* text) {
     uint8_t classes[kVariableCount];
     ClassifyVariables(text, classes);
 
-    FreeOpList(&c->records);
     c->records.nextCreation = 0;
     if (!ParseFormula(&c->records, text, classes, &c->failure)) {
         return FailCompilation(c);
@@ -146,13 +133,20 @@ int CompileFormula(Compilation* compilation, const char* text) {
 
     // The constant pass may leave no record at all ("A=A|0"): that is empty
     // code, which is valid.
-    uint32_t reach = ReachOfList(&c->records);
-    uint32_t advanceS = AdvanceOfS(&c->records);
+    if (!RequireInstructions(&c->records, &c->failure)) {
+        return FailCompilation(c);
+    }
+    c->reach = ReachOfList(&c->records);
+    c->advanceS = AdvanceOfS(&c->records);
+    return 1;
+}
+
+int CompileFormula(Compilation* compilation, const char* text) {
+    Compilation* c = compilation;
+    if (!CompileRecords(c, text)) return 0;
     if (!EncodeOpList(c)) {
         return FailCompilation(c);
     }
-    c->reach = reach;
-    c->advanceS = advanceS;
     FreeOpList(&c->records);
     return 1;
 }

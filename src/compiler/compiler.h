@@ -1,5 +1,8 @@
-// The formula compiler: turns one formula text into 32-bit x86 machine code in
-// the scratch buffers of a compilation.
+// The formula compiler. Its front (CompileRecords: classify, parse, the
+// rewriting passes) leaves a formula's final records in the compilation;
+// a back end takes them from there: the x86 encoder (EncodeOpList, into the
+// scratch buffers) or the portable engine's decoder (engine/portable_step.h).
+// CompileFormula is the front and the encoder in one call.
 //
 // Everything a compilation changes lives in its Compilation, which the
 // caller owns: compilations on different threads share nothing but the page
@@ -22,7 +25,7 @@ enum : uint32_t {
     kReachStores = 8,       // any memory destination
 };
 
-// When a compilation has a trace, CompileFormula copies the records after the
+// When a compilation has a trace, the front copies the records after the
 // parse loop and after the rewriting passes into it (next pointers null).
 constexpr uint32_t kTraceCapacity = 1024;
 struct CompileTrace {
@@ -35,16 +38,17 @@ struct CompileTrace {
 
 // The state of one compilation, zero-initialised by its owner ({}) and given
 // back with ReleaseCompilation. The scratch buffers are allocated by the
-// first CompileFormula that reaches the encoder and kept for the next ones
-// (the builder compiles the init formula and then the step formula).
+// first compilation that reaches the encoder and kept for the next ones
+// (the builder compiles the init formula and then the step formula); a
+// compilation whose records go to the portable engine never allocates them.
 struct Compilation {
     RecordList records;           // empty between compilations
     uint8_t* codeScratchBuffer;   // 1024 bytes: the code of the last compilation
     uint32_t codeSize;
     uint8_t* tailScratchBuffer;   // 1024 bytes: the tail jump E9 00 00 00 00
     uint32_t tailSize;
-    uint32_t reach;               // of the last successful compilation: kReach* bits
-    // How far one run of the last successful compilation's code moves S:
+    uint32_t reach;               // of the last successful front: kReach* bits
+    // How far one run of the last successful front's code moves S:
     // the amount of its pointer advance of S (1, 2 or 4), 0 when it reads
     // nothing through S. A block of n steps covers n times that many bytes.
     uint32_t advanceS;
@@ -56,10 +60,22 @@ struct Compilation {
 // again and may be used once more.
 void ReleaseCompilation(Compilation* compilation);
 
-// 1 when text compiled: the scratch buffers then hold the code and the tail
-// jump, and reach what the code reaches. 0 when it did not, with
+// The front. 1 when text compiled: compilation->records then holds the final
+// records (every one with an instruction, HasInstruction), reach and
+// advanceS are set, and a trace, if given, holds the records after the parse
+// and after the passes. The caller hands the records to a back end and then
+// releases them (FreeOpList). 0 when it did not compile, with
+// compilation->failure filled and the record list empty.
+int CompileRecords(Compilation* compilation, const char* text);
+
+// The front and the x86 encoder: 1 when text compiled, the scratch buffers
+// then holding the code and the tail jump. 0 when it did not, with
 // compilation->failure filled; the record list is empty either way.
 int CompileFormula(Compilation* compilation, const char* text);
+
+// 1 when every record of the list has an instruction; otherwise 0, with
+// failure naming the first record that has none.
+int RequireInstructions(const RecordList* list, CompileFailure* failure);
 
 // ---- The rewriting passes, in the order CompileFormula runs them ------------
 int32_t MaxAccessSize(const RecordList* list, uint8_t var);

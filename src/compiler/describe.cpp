@@ -18,7 +18,7 @@ void DescribeOperand(Operand o, char* out, size_t size) {
     } else if (o.var == kVarZero || o.var == kVarOnes) {
         // A byte part on a constant (from the byte defaults) changes nothing.
         snprintf(out, size, "%s", o.var == kVarZero ? "0" : "~0");
-    } else if (o.mem != 0 || o.index != 0) {
+    } else if (IsMemory(o)) {
         char part[4] = "";
         if (o.part != 0) {
             snprintf(part, sizeof part, "%u", o.part);
@@ -43,7 +43,7 @@ void DescribeOpRecord(const OpRecord* r, char* out, size_t size) {
     char src[16];
     DescribeOperand(r->dst, dst, sizeof dst);
     DescribeOperand(r->src, src, sizeof src);
-    if (r->op == kOpAdd && r->src.var == kNoVariable) {
+    if (IsPointerAdvance(r)) {
         snprintf(out, size, "%c += %d", LetterOf(r->dst.var), r->size);
     } else if (r->op == kOpRotate) {
         snprintf(out, size, "rotate %s", dst);

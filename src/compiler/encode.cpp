@@ -14,7 +14,6 @@
 // immediates: no stack, no call, no relative reference, so a copy placed at
 // any address does the same thing.
 #include "compiler/compiler.h"
-#include "compiler/describe.h"
 #include "compiler/registers.h"
 #include "platform/platform.h"
 
@@ -95,10 +94,6 @@ uint8_t SIB(uint8_t scale, uint8_t index, uint8_t base) {
 
 // ---- Operands -----------------------------------------------------------------
 
-bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
-
-bool IsPointerAdvance(const OpRecord* r) { return r->op == kOpAdd && r->src.var == kNoVariable; }
-
 // The register that a register operand names: a byte register when it has a
 // part, else the 32-bit register.
 uint8_t RegisterOf(Operand o) {
@@ -141,42 +136,6 @@ void EmitRmOperand(uint8_t** out, uint8_t reg, Operand rm) {
     // [base + index]; an index of variable 0 gives the SIB's "no index".
     EmitByte(out, ModRM(kModIndirect, reg, kRmSib));
     EmitByte(out, SIB(kScale1, registerNumber[rm.index], base));
-}
-
-// ---- Checks before encoding -----------------------------------------------------
-
-bool IsRegisterVariable(uint8_t v) { return v >= kVarW && v <= kVarC; }
-bool IsConstant(Operand o) { return o.var == kVarZero || o.var == kVarOnes; }
-
-// An operand that an instruction can name. Memory is reached through the
-// registers of W to C (and an index among them); a part there only narrows
-// the access. A register operand names a byte register exactly when the
-// record is one byte wide, and that byte register must exist: W, A, B and C
-// have them for parts 1 and 2. D, S and T have none (the table would
-// otherwise name AL, W's low byte, and clobber it), and parts 3 and 4 are
-// lowered by the upper-byte pass before they get here.
-bool IsEncodableOperand(Operand o, int32_t width) {
-    if (IsMemory(o)) return IsRegisterVariable(o.var) && (o.index == 0 || IsRegisterVariable(o.index));
-    if (!IsRegisterVariable(o.var)) return false;
-    if (o.part == 0) return width != 1;
-    if (width != 1 || o.part > 2) return false;
-    return byteRegisterNumber[o.var][o.part] != kNoByteRegister;
-}
-
-// 1 when the record has one instruction. A pointer advance adds to the
-// whole 32-bit register, whatever part AppendOp gave it at width 1. NOT and
-// the rotation have no source, every other operator has one; constants are
-// only ever sources; two memory operands have no instruction.
-int IsEncodable(const OpRecord* r) {
-    if (r->op >= kOperatorCount) return 0;
-    if (IsPointerAdvance(r)) return IsRegisterVariable(r->dst.var) && r->dst.mem == 0 && r->dst.index == 0;
-    if (r->size != 1 && r->size != 2 && r->size != 4) return 0;
-    if (!IsEncodableOperand(r->dst, r->size)) return 0;
-    const bool oneOperand = r->op == kOpNot || r->op == kOpRotate;
-    if (oneOperand) return r->src.var == kNoVariable && (r->op != kOpRotate || r->size == 4);
-    if (IsConstant(r->src)) return 1;
-    if (IsMemory(r->dst) && IsMemory(r->src)) return 0;
-    return IsEncodableOperand(r->src, r->size);
 }
 
 // One 1024-byte scratch buffer, allocated the first time and kept.
@@ -237,13 +196,7 @@ uint8_t* EncodeJumpTail(uint8_t* out) {
 // buffer cannot be allocated. An empty list is valid: code size 0.
 int EncodeOpList(Compilation* compilation) {
     Compilation* c = compilation;
-    for (const OpRecord* r = c->records.head; r != nullptr; r = r->next) {
-        if (!IsEncodable(r)) {
-            char line[96];
-            DescribeOpRecord(r, line, sizeof line);
-            return FailAt(&c->failure, -1, "the operation %s has no x86 instruction", line);
-        }
-    }
+    if (!RequireInstructions(&c->records, &c->failure)) return 0;
 
     EnsureScratchBuffer(&c->codeScratchBuffer);
     EnsureScratchBuffer(&c->tailScratchBuffer);

@@ -59,8 +59,6 @@ static void LinkAtTail(RecordList* list, OpRecord* record) {
     *slot = record;
 }
 
-static bool IsConstant(Operand o) { return o.var == kVarZero || o.var == kVarOnes; }
-
 // A register or constant named whole: no byte part, no index, not memory.
 static bool IsPlainWhole(Operand o) { return o.part == 0 && o.index == 0 && o.mem == 0; }
 

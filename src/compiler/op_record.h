@@ -69,6 +69,53 @@ struct RecordList {
     int allocationFailed;    // 1 once a record could not be allocated
 };
 
+// ---- What records mean: each predicate is written here once ---------------
+
+// W to C: the variables that live in a register.
+inline bool IsRegisterVariable(uint8_t var) { return var >= kVarW && var <= kVarC; }
+// D, S and T: the variables that hold addresses.
+inline bool IsPointerVariable(uint8_t var) { return var >= kVarD && var <= kVarT; }
+// W, A, B and C have byte registers for bytes 1 and 2 (AL and AH for W);
+// D, S and T have none.
+inline bool HasByteRegisters(uint8_t var) { return var == kVarW || (var >= kVarA && var <= kVarC); }
+// The constant 0 or the constant with every bit set.
+inline bool IsConstant(Operand o) { return o.var == kVarZero || o.var == kVarOnes; }
+// Memory at the address in o.var's register (plus its index's): any operand
+// with an index is memory, mem set or not.
+inline bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
+// "S += 4": an addition with no source adds its size to the whole register.
+inline bool IsPointerAdvance(const OpRecord* r) { return r->op == kOpAdd && r->src.var == kNoVariable; }
+
+// An operand that an instruction can name at this width. Memory is reached
+// through the registers of W to C (and an index among them); a part there
+// only narrows the access. A register operand names a byte register exactly
+// when the record is one byte wide, and that byte register must exist: parts
+// 1 and 2 of W, A, B and C (bytes 3 and 4 are lowered by the upper-byte pass
+// before a back end sees them).
+inline bool HasOperandForm(Operand o, int32_t width) {
+    if (IsMemory(o)) return IsRegisterVariable(o.var) && (o.index == 0 || IsRegisterVariable(o.index));
+    if (!IsRegisterVariable(o.var)) return false;
+    if (o.part == 0) return width != 1;
+    return width == 1 && o.part <= 2 && HasByteRegisters(o.var);
+}
+
+// The one rule of which final records have an instruction, shared by both
+// back ends (the x86 encoder and the portable decoder refuse the same
+// records). A pointer advance adds to the whole 32-bit register, whatever
+// part AppendOp gave it at width 1. NOT and the rotation have no source,
+// every other operator has one; constants are only ever sources; two memory
+// operands have no instruction; the rotation is 32 bits wide.
+inline bool HasInstruction(const OpRecord* r) {
+    if (r->op >= kOperatorCount) return false;
+    if (IsPointerAdvance(r)) return IsRegisterVariable(r->dst.var) && !IsMemory(r->dst);
+    if (r->size != 1 && r->size != 2 && r->size != 4) return false;
+    if (!HasOperandForm(r->dst, r->size)) return false;
+    if (r->op == kOpNot || r->op == kOpRotate) return r->src.var == kNoVariable && (r->op != kOpRotate || r->size == 4);
+    if (IsConstant(r->src)) return true;
+    if (IsMemory(r->dst) && IsMemory(r->src)) return false;
+    return HasOperandForm(r->src, r->size);
+}
+
 inline bool operator==(Operand a, Operand b) {
     return a.var == b.var && a.part == b.part && a.index == b.index && a.mem == b.mem;
 }

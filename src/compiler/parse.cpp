@@ -24,8 +24,6 @@ static bool IsOperatorCharacter(char c) { return c != 0 && strchr("&|^+-", c) !=
 
 static bool IsIndexLetter(char c) { return c == 'W' || c == 'A' || c == 'B' || c == 'C'; }
 
-static bool IsConstant(Operand o) { return o.var == kVarZero || o.var == kVarOnes; }
-
 static uint8_t VariableNumber(char letter) {
     for (uint8_t v = 1; v < kVariableCount; v++) {
         if (kVariableLetters[v] == letter) {

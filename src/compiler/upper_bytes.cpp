@@ -14,8 +14,6 @@
 
 namespace {
 
-bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
-
 OpRecord* NewRotation(RecordList* list, uint8_t var) {
     OpRecord* rotation = NewOpRecord(list);
     if (rotation == nullptr) return nullptr;

@@ -14,32 +14,13 @@
 
 namespace {
 
-bool IsRegisterVariable(uint8_t v) { return v >= kVarW && v <= kVarC; }
-bool IsMemory(Operand o) { return o.mem != 0 || o.index != 0; }
-bool IsPointerVariable(uint8_t v) { return v >= kVarD && v <= kVarT; }
-
-// An operand the encoder can name at this width: memory through the
-// registers of W to C (a part there only narrows the access, at the same
-// address); a whole register at width 2 or 4; byte 1 or 2 of W, A, B or C at
-// width 1 (D, S and T have no byte registers, and bytes 3 and 4 are lowered
-// by the upper-byte pass before the encoder sees them).
-int DecodeOperand(Operand o, uint32_t width, PortableOperand* out) {
-    *out = PortableOperand{};
-    if (IsMemory(o)) {
-        if (!IsRegisterVariable(o.var) || (o.index != 0 && !IsRegisterVariable(o.index))) return 0;
-        *out = PortableOperand{kPlaceMemory, o.var, o.index, 0};
-        return 1;
-    }
-    if (!IsRegisterVariable(o.var)) return 0;
-    if (o.part == 0) {
-        if (width == 1) return 0;
-        *out = PortableOperand{kPlaceRegister, o.var, 0, 0};
-        return 1;
-    }
-    bool hasByteRegisters = o.var == kVarW || o.var >= kVarA;
-    if (width != 1 || o.part > 2 || !hasByteRegisters) return 0;
-    *out = PortableOperand{kPlaceByte, o.var, 0, uint8_t(8 * (o.part - 1))};
-    return 1;
+// An operand that HasInstruction accepted, as the instruction names it:
+// memory through a register (and an index), a whole register, or byte 1 or
+// 2 of one.
+PortableOperand DecodeOperand(Operand o) {
+    if (IsMemory(o)) return PortableOperand{kPlaceMemory, o.var, o.index, 0};
+    if (o.part == 0) return PortableOperand{kPlaceRegister, o.var, 0, 0};
+    return PortableOperand{kPlaceByte, o.var, 0, uint8_t(8 * (o.part - 1))};
 }
 
 // The handler of a decoded operation: one of the 32-bit whole-register
@@ -58,13 +39,14 @@ uint16_t ChooseHandler(const PortableOp& p) {
     }
 }
 
+// Decodes one record; 0 when it has no instruction (the encoder refuses it
+// alike).
 int DecodeRecord(const OpRecord* r, PortableOp* out) {
     *out = PortableOp{};
-    if (r->op >= kOperatorCount) return 0;
+    if (!HasInstruction(r)) return 0;
     // A pointer advance adds its amount to the whole 32-bit register, whatever
     // part AppendOp gave it at width 1.
-    if (r->op == kOpAdd && r->src.var == kNoVariable) {
-        if (!IsRegisterVariable(r->dst.var) || IsMemory(r->dst)) return 0;
+    if (IsPointerAdvance(r)) {
         out->op = kOpAdd;
         out->width = 4;
         out->imm = uint32_t(r->size);
@@ -73,22 +55,16 @@ int DecodeRecord(const OpRecord* r, PortableOp* out) {
         out->handler = RegImmHandler(kOpAdd, r->dst.var);
         return 1;
     }
-    if (r->size != 1 && r->size != 2 && r->size != 4) return 0;
     uint32_t width = uint32_t(r->size);
     out->op = uint8_t(r->op);
     out->width = uint8_t(width);
-    if (!DecodeOperand(r->dst, width, &out->dst)) return 0;
-
-    if (r->op == kOpNot || r->op == kOpRotate) {
-        if (r->src.var != kNoVariable || (r->op == kOpRotate && width != 4)) return 0;
-    } else if (r->src.var == kVarZero || r->src.var == kVarOnes) {
-        // A constant: 0, or every bit set at the width (0xFF, 0xFFFF, ...).
+    out->dst = DecodeOperand(r->dst);
+    if (IsConstant(r->src)) {
+        // 0, or every bit set at the width (0xFF, 0xFFFF, ...).
         out->src = PortableOperand{kPlaceConstant, 0, 0, 0};
         out->imm = r->src.var == kVarOnes ? WidthMask(width) : 0;
-    } else {
-        if (r->src.var == kNoVariable) return 0;
-        if (IsMemory(r->dst) && IsMemory(r->src)) return 0;  // no instruction has two memory operands
-        if (!DecodeOperand(r->src, width, &out->src)) return 0;
+    } else if (r->src.var != kNoVariable) {
+        out->src = DecodeOperand(r->src);
     }
     out->handler = ChooseHandler(*out);
     return 1;
@@ -107,7 +83,7 @@ bool Touches(const PortableOp& p, uint8_t var) {
 // ops[0 .. count - 1].
 int FuseAdvance(PortableOp* ops, uint32_t count, const PortableOp& advance) {
     uint8_t pointer = advance.dst.var;
-    if (advance.handler != RegImmHandler(kOpAdd, pointer) || pointer < kVarD || pointer > kVarT) return 0;
+    if (advance.handler != RegImmHandler(kOpAdd, pointer) || !IsPointerVariable(pointer)) return 0;
     for (uint32_t i = count; i-- > 0;) {
         PortableOp* load = &ops[i];
         if (IsRegMem(*load) && load->src.var == pointer && load->dst.var != pointer) {
@@ -152,13 +128,12 @@ uint32_t StepAllocationSize(uint32_t opCount) {
 
 }  // namespace
 
-int DecodePortableStep(const OpRecord* records, uint32_t count, PortableStep** stepOut) {
-    if (count > kMaxPortableOps) return 0;
+int DecodePortableStep(const OpRecord* head, PortableStep** stepOut) {
     PortableOp decoded[kMaxPortableOps + 1];
     uint32_t opCount = 0;
-    for (uint32_t i = 0; i < count; i++) {
+    for (const OpRecord* r = head; r != nullptr; r = r->next) {
         PortableOp op;
-        if (!DecodeRecord(&records[i], &op)) return 0;
+        if (opCount == kMaxPortableOps || !DecodeRecord(r, &op)) return 0;
         if (FuseAdvance(decoded, opCount, op)) continue;
         decoded[opCount++] = op;
     }

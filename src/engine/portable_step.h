@@ -22,9 +22,8 @@
 
 #include <stdint.h>
 
-#include "compiler/compiler.h"
 #include "compiler/op_record.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 
 // Where an operand of a decoded operation lives.
 enum PortablePlace : uint8_t {
@@ -59,21 +58,17 @@ struct PortableStep {
     PortableOp ops[1];
 };
 
-// The encoder makes at most one instruction of 2 bytes or more per record in
-// a 1024-byte buffer, and a trace holds 1024 records: no step has more.
+// A step of more operations is refused; the encoder fits at most 512
+// instructions (2 bytes or more each) in its 1024-byte buffer, so the
+// portable engine runs every step that the generated code can.
 constexpr uint32_t kMaxPortableOps = 1024;
 
-// Decodes count final records. 1 with *stepOut a new step; 0 when a record
-// has no encoding (the encoder refuses the same records), there are too many,
-// or the allocation fails.
-int DecodePortableStep(const OpRecord* records, uint32_t count, PortableStep** stepOut);
+// Decodes the final records from head on (linked by next, as the rewriting
+// passes leave them in the compilation). 1 with *stepOut a new step; 0 when a
+// record has no instruction (HasInstruction: the encoder refuses the same
+// records), there are too many, or the allocation fails.
+int DecodePortableStep(const OpRecord* head, PortableStep** stepOut);
 void FreePortableStep(PortableStep* step);
-
-// Compiles a step formula in compilation (upper-cased, as the builder hands
-// it to the compiler) and decodes its final records. 1 with *stepOut; 0 when
-// the compiler refuses the text or memory runs out, with the compilation's
-// failure saying which. The compilation's reach is set as by CompileFormula.
-int CompilePortableStep(Compilation* compilation, const char* text, PortableStep** stepOut);
 
 // Runs the step as the block runner runs the generated code: D, S, T, A, B
 // and C from params; every block starts with W = 0 (the init code) and runs

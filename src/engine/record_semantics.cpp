@@ -4,9 +4,6 @@
 
 namespace {
 
-bool IsConstant(uint8_t var) { return var == kVarZero || var == kVarOnes; }
-bool IsRegisterVariable(uint8_t var) { return var >= kVarW && var <= kVarC; }
-
 // Where an operand lives once its address is known: a register (possibly
 // one byte of it), memory at an address, or a constant.
 struct Place {
@@ -28,14 +25,14 @@ int PlaceOf(Operand operand, const InterpreterRegisters* registers, Place* out) 
     out->part = operand.part;
     out->address = 0;
     out->beyond4GiB = false;
-    if (IsConstant(operand.var)) {
+    if (IsConstant(operand)) {
         if (operand.index != 0 || operand.mem != 0) return 0;
         out->kind = Place::kConstant;
         return 1;
     }
     if (!IsRegisterVariable(operand.var)) return 0;
     if (operand.index != 0 && !IsRegisterVariable(operand.index)) return 0;
-    if (operand.mem != 0 || operand.index != 0) {
+    if (IsMemory(operand)) {
         out->kind = Place::kMemory;
         uint64_t sum = registers->value[operand.var];
         if (operand.index != 0) sum += registers->value[operand.index];
@@ -144,9 +141,9 @@ int InterpretRecord(const OpRecord* record, InterpreterRegisters* registers, Int
                     InterpreterFault* fault) {
     // A pointer advance: operator + with an empty source adds size to the
     // whole 32-bit register ("advance S by 4": S += 4), whatever the parts.
-    if (record->op == kOpAdd && record->src.var == kNoVariable) {
+    if (IsPointerAdvance(record)) {
         Operand dst = record->dst;
-        if (!IsRegisterVariable(dst.var) || dst.mem != 0 || dst.index != 0) return BadRecord(fault);
+        if (!IsRegisterVariable(dst.var) || IsMemory(dst)) return BadRecord(fault);
         registers->value[dst.var] += uint32_t(record->size);
         return 1;
     }

@@ -9,7 +9,7 @@
 #include "entry/version_stamp.h"
 #include "platform/platform.h"
 #include "program/hash_program.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 
 // Hands back the final A, B and C, which files were measured and why the
 // call ended, when the caller asked for it.
@@ -31,9 +31,9 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
     *versionOut = ReadVersionNumber(versionFile, kPathAnsi);
     MakeStampLine(versionFile, kPathAnsi, stampOut);
 
-    // The program is run by this call alone; the builder aimed its tail
-    // jumps for whole blocks before making it executable, so its runs change
-    // no protection.
+    // The program is this call's own; its images are the step-image cache's,
+    // aimed for whole blocks before they became executable and shared with
+    // any other call of the same step, so its runs change no protection.
     Compilation compilation = {};
     RevisionFormula prepared;
     RevisionOutcome outcome = PrepareRevisionFormula(formula, &compilation, 0, &prepared);
@@ -53,7 +53,8 @@ int CheckRevisionWithHost(const char* hostPath, const char* versionFile, const c
     FileSkip skipped[3];
     outcome = MeasureFiles(prepared.program, paths, kPathAnsi, &params, &filesMeasured, skipped);
     // Nothing outside this call can reach the program, so it is released
-    // rather than left registered for the life of the process.
+    // rather than left registered for the life of the process; the cache
+    // keeps its images for the next call of the same step.
     FreeHashProgram(prepared.program);
     if (outcome != kRevisionMeasured) {
         *checksumOut = 0;

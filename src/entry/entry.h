@@ -50,8 +50,9 @@ struct RevisionFormula {
 
 // Splits formula (null or empty: seeds 0, the default step formula), builds
 // the step's program in compilation and checks that it is confined to the
-// data. The builder has aimed the tail jumps for kStepsPerBlock, so that runs
-// of the program write nothing and any number of threads may share it; with
+// data. The step's images come from the step-image cache, aimed for
+// kStepsPerBlock once and never written again, so that runs of the program
+// write nothing and any number of threads may share it; with
 // aim set, a program that could not run so (AimHashProgram) is refused here
 // rather than at its first run. kRevisionMeasured with out->program built;
 // any other outcome with out->program null, out's seeds set as far as they

@@ -7,7 +7,7 @@
 #include "entry/entry.h"
 #include "platform/platform.h"
 #include "program/hash_program.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 
 // 1 when the step code can touch no memory but the file's view: it names
 // neither D nor T (stepFormula is looked at upper-cased) and its records only

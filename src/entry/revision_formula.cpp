@@ -39,8 +39,11 @@ RevisionOutcome PrepareRevisionFormula(const char* formula, Compilation* compila
         return kRevisionTooLong;
     }
 
+    // The step's images come from the process's cache, shared with every
+    // other formula of the same step: seen before, it costs no compilation
+    // and no protection change.
     HashProgram* program = nullptr;
-    if (!BuildHashProgram(compilation, nullptr, stepFormula, kStepsPerBlock, 0, &program)) {
+    if (!BuildHashProgram(compilation, nullptr, stepFormula, kStepsPerBlock, kBuildShared, &program)) {
         return compilation->failure.outOfMemory ? kRevisionNoMemory : kRevisionNotCompiled;
     }
 

@@ -8,7 +8,7 @@
 #include "entry/entry.h"
 #include "entry/measure.h"
 #include "entry/service_formula.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 #include "revcheck.h"
 
 // Fills error (which may be null) with status, position and a one-line

@@ -7,10 +7,11 @@
 #include <stdint.h>
 
 #include "compiler/compiler.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 
 struct PortableStep;
 struct ProgramRegistry;
+struct StepImage;
 
 struct HashProgram {
     HashProgram* nextProgram;      // the program registered before this one
@@ -26,7 +27,12 @@ struct HashProgram {
     // The decoded step when the portable engine runs the program, which then
     // has no images; null when the generated code runs it.
     PortableStep* portableStep;
-    uint32_t reserved[5];
+    // The cached step image whose images (or decoded step) the program uses,
+    // holding one reference to it (kBuildShared); null when the program owns
+    // its images. A shared program is never written: it runs only with the
+    // stepsPerBlock its tail jumps were aimed for when it was built.
+    StepImage* sharedImage;
+    uint32_t reserved[4];
     uint8_t* stepImage;
     uint32_t stepImageSize;
     // stepEntries[k] enters the step image so that exactly k copies run;
@@ -56,6 +62,12 @@ struct ProgramRegistry {
 // memory; kBuildJit fails instead where the host cannot run generated code.
 constexpr uint32_t kBuildJit = 1;
 constexpr uint32_t kBuildPortable = 2;
+// The step's images come from the process's step-image cache
+// (step_cache.h), built there on a miss, and are shared with every program of
+// the same step text, engine and copies: a step seen before costs no
+// compilation and no protection change. The program is aimed for blocks of
+// all its copies and never aimed again.
+constexpr uint32_t kBuildShared = 4;
 
 // Compiles the init formula and stepText in compilation (whose failure then
 // says why a build failed) and builds a program of `copies` step copies,
@@ -76,14 +88,22 @@ int AimHashProgram(HashProgram* program, uint32_t n);
 // read-write (the builder, before it makes them executable); nothing when n
 // exceeds the copies or the images lie out of the code's reach.
 void AimWritableHashProgram(HashProgram* program, uint32_t n);
+// The same for images that no program record describes yet: the init image's
+// jump to stepEntry, the step image's to BlockStub (or its stub jump).
+void AimWritableTailJumps(uint8_t* initImage, uint32_t initImageSize, uint8_t* stepImage, uint32_t stepImageSize,
+                          const uint8_t* stepEntry);
 // Runs program over params: 1 with A, B and C in params; 0, with nothing run
-// or changed, when stepsPerBlock exceeds the program's copies.
+// or changed, when stepsPerBlock exceeds the program's copies, or differs
+// from the one a shared program was aimed for.
 int RunHashProgram(HashProgram* program, RunParams* params);
 // Runs program over the data at `data`, S starting at its first byte
 // (params->varS is the low 32 bits of data, as the generated code takes it,
 // whose data lies below 4 GiB). The portable engine reads data wherever it
 // lies, with S counted from it, so on hosts without generated code the data
-// may be anywhere. Otherwise as RunHashProgram.
+// may be anywhere. It never writes the program: the generated code runs only
+// with the stepsPerBlock its tail jumps are aimed for (any other is refused
+// with 0), the portable engine with any up to the copies. Otherwise as
+// RunHashProgram.
 int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data);
 // 1 when RunHashProgramOver can run program over the size bytes at data
 // where they lie: the portable engine reads any address, and so does the

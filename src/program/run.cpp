@@ -103,12 +103,20 @@ static int ImagesWithinReach(const HashProgram* program) {
            JumpReaches(initEnd, program->stepImage) && JumpReaches(initEnd, stepEnd);
 }
 
+// The displacements that aim the init image's tail jump at stepEntry and
+// the step image's at BlockStub.
+static TailTargets TargetsOf(uint8_t* initImage, uint32_t initImageSize, uint8_t* stepImage,
+                             uint32_t stepImageSize, const uint8_t* stepEntry) {
+    uint8_t* initEnd = initImage + initImageSize;
+    uint8_t* stepEnd = stepImage + stepImageSize;
+    return TailTargets{static_cast<uint32_t>(stepEntry - initEnd),
+                       static_cast<uint32_t>(StepTailTargetOf(stepImage, stepImageSize) - stepEnd)};
+}
+
 // The displacements that aim the tail jumps for n steps per block.
 static TailTargets TargetsFor(HashProgram* program, uint32_t n) {
-    uint8_t* initEnd = program->initImage + program->initImageSize;
-    uint8_t* stepEnd = program->stepImage + program->stepImageSize;
-    return TailTargets{static_cast<uint32_t>(StepEntryTable(program)[n] - initEnd),
-                       static_cast<uint32_t>(StepTailTarget(program) - stepEnd)};
+    return TargetsOf(program->initImage, program->initImageSize, program->stepImage, program->stepImageSize,
+                     StepEntryTable(program)[n]);
 }
 
 // Aims the tail jumps for n steps per block. On failure the old targets are
@@ -118,6 +126,9 @@ static TailTargets TargetsFor(HashProgram* program, uint32_t n) {
 // later run enters them.
 static int AimTailJumps(HashProgram* program, uint32_t n) {
     if (n == program->cachedStepsPerBlock) return 1;
+    // A shared program's images serve other programs at the same time: they
+    // are never written again.
+    if (program->sharedImage != nullptr) return 0;
     uint8_t* initEnd = program->initImage + program->initImageSize;
     uint8_t* stepEnd = program->stepImage + program->stepImageSize;
     TailTargets old = {ReadDisplacement(initEnd), ReadDisplacement(stepEnd)};
@@ -171,18 +182,28 @@ int AimHashProgram(HashProgram* program, uint32_t n) {
     return AimTailJumps(program, n);
 }
 
+void AimWritableTailJumps(uint8_t* initImage, uint32_t initImageSize, uint8_t* stepImage, uint32_t stepImageSize,
+                          const uint8_t* stepEntry) {
+    TailTargets aimed = TargetsOf(initImage, initImageSize, stepImage, stepImageSize, stepEntry);
+    WriteDisplacement(initImage + initImageSize, aimed.initDisplacement);
+    WriteDisplacement(stepImage + stepImageSize, aimed.stepDisplacement);
+}
+
 void AimWritableHashProgram(HashProgram* program, uint32_t n) {
     if (n > program->copies || !ImagesWithinReach(program)) return;
-    TailTargets aimed = TargetsFor(program, n);
-    WriteDisplacement(program->initImage + program->initImageSize, aimed.initDisplacement);
-    WriteDisplacement(program->stepImage + program->stepImageSize, aimed.stepDisplacement);
+    AimWritableTailJumps(program->initImage, program->initImageSize, program->stepImage, program->stepImageSize,
+                         StepEntryTable(program)[n]);
     program->cachedStepsPerBlock = n;
     program->entry = program->initImage;
 }
 
 int RunHashProgramOver(HashProgram* program, RunParams* params, const uint8_t* data) {
     params->varS = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(data));
-    if (program->portableStep == nullptr) return RunHashProgram(program, params);
+    if (program->portableStep == nullptr) {
+        // Measuring never aims: other threads may be running the program.
+        if (params->stepsPerBlock != program->cachedStepsPerBlock) return 0;
+        return RunHashProgram(program, params);
+    }
     if (params->stepsPerBlock > program->copies) return 0;
     // S counts from the data's first byte, which the engine finds at data.
     RunParams relative = *params;

@@ -16,7 +16,11 @@ void WriteStubJump(uint8_t* at) {
     memcpy(at + sizeof kJumpThroughNextQuad, &target, sizeof target);
 }
 
-uint8_t* StepTailTarget(const HashProgram* program) {
-    if (kWideAddresses) return program->stepImage + program->stepImageSize;
+uint8_t* StepTailTargetOf(uint8_t* stepImage, uint32_t stepImageSize) {
+    if (kWideAddresses) return stepImage + stepImageSize;
     return reinterpret_cast<uint8_t*>(&BlockStub);
+}
+
+uint8_t* StepTailTarget(const HashProgram* program) {
+    return StepTailTargetOf(program->stepImage, program->stepImageSize);
 }

@@ -28,3 +28,5 @@ void WriteStubJump(uint8_t* at);
 // Where the step image's tail jump must lead: BlockStub, or in the 64-bit
 // builds the stub jump behind the image.
 uint8_t* StepTailTarget(const HashProgram* program);
+// The same for a step image of stepImageSize bytes at stepImage.
+uint8_t* StepTailTargetOf(uint8_t* stepImage, uint32_t stepImageSize);

@@ -13,6 +13,7 @@
 #include "engine/portable_step.h"
 #include "platform/faults.h"
 #include "program/hash_program.h"
+#include "program/step_cache.h"
 #include "support/record_builders.h"
 #include "support/record_cases.h"
 #include "support/record_interpreter.h"
@@ -21,11 +22,17 @@
 
 namespace {
 
-// A decoded step, released at the end of the scope.
+// A decoded step of count records, linked in order as the front leaves
+// them, released at the end of the scope.
 struct DecodedStep {
     PortableStep* step = nullptr;
     int decoded = 0;
-    DecodedStep(const OpRecord* records, uint32_t count) { decoded = DecodePortableStep(records, count, &step); }
+    DecodedStep(const OpRecord* records, uint32_t count) {
+        std::vector<OpRecord> linked(records, records + count);
+        for (uint32_t i = 0; i + 1 < count; i++) linked[i].next = &linked[i + 1];
+        if (count != 0) linked[count - 1].next = nullptr;
+        decoded = DecodePortableStep(count != 0 ? linked.data() : nullptr, &step);
+    }
     ~DecodedStep() { FreePortableStep(step); }
 };
 
@@ -206,6 +213,10 @@ TEST(PortableEngine, RefusedExecutableMemoryFallsBackToTheSameChecksum) {
         RevisionCall jit = CallCheckRevision(ref.paths.host, ref.paths.versionFile, ref.paths.file2, ref.paths.file3,
                                              formula);
         ASSERT_EQ(jit.result, 1);
+        // The refused call builds its step anew rather than take the cached
+        // image, and what it cached (the portable engine's step) is not left
+        // for the calls after it.
+        FlushStepCache();
         int32_t pagesBefore = platformFaults.livePages;
         ResetFaults();
         platformFaults.refuseExecution = 1;
@@ -214,6 +225,7 @@ TEST(PortableEngine, RefusedExecutableMemoryFallsBackToTheSameChecksum) {
         uint32_t refusals = platformFaults.failures;
         platformFaults.refuseExecution = 0;
         ResetFaults();
+        FlushStepCache();
         ChooseEngine(kEngineBest);
         EXPECT_GE(refusals, 1u);
         EXPECT_EQ(refused.result, 1);

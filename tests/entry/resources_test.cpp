@@ -10,6 +10,7 @@
 
 #include "engine/engine_choice.h"
 #include "platform/faults.h"
+#include "program/step_cache.h"
 #include "revision_call.h"
 
 namespace {
@@ -23,14 +24,15 @@ const std::string kCaseOne = std::string("A=1 B=2 C=3 ") + kFormulaF;
 
 TEST(Resources, SuccessiveCallsLeaveNoPagesOrViews) {
     ASSERT_EQ(ReferencesWritten(), 1);
-    // The compiler keeps its scratch buffers from the first compilation on.
-    ASSERT_EQ(CallOnReferences(kCaseOne.c_str()).result, 1);
-    const int32_t pages = platformFaults.livePages;
-    const int32_t views = platformFaults.liveViews;
-
     const std::string tooLong = "4 A=A^S" + std::string(300, ' ');
     const char* formulas[] = {kCaseOne.c_str(), nullptr, "A=5 B=6 C=7 4 A=A*S", "4 A=A^D", "4 SA=B",
                               tooLong.c_str(), "2 C=C+S"};
+    // The step-image cache keeps the images of the steps from their first
+    // call on (unconfined ones too: the confinement is checked on the
+    // program); every later call takes them from there.
+    for (const char* formula : formulas) CallOnReferences(formula);
+    const int32_t pages = platformFaults.livePages;
+    const int32_t views = platformFaults.liveViews;
     for (int round = 0; round < 60; round++) {
         for (const char* formula : formulas) CallOnReferences(formula);
     }
@@ -42,15 +44,19 @@ TEST(Resources, SuccessiveCallsLeaveNoPagesOrViews) {
 // no fault injected, and hands each call's result to check.
 template <typename Check>
 void SweepFaults(PlatformOperation operation, const char* formula, Check check) {
-    ASSERT_EQ(CallOnReferences(formula).result, 1);  // warm: the scratch buffers exist
-    const int32_t pages = platformFaults.livePages;
-    const int32_t views = platformFaults.liveViews;
+    ASSERT_EQ(CallOnReferences(formula).result, 1);
     for (uint32_t k = 1; k < 1000; k++) {
+        // Each call misses the step-image cache, so that the faults reach
+        // the builder, and what it cached is released before the count.
+        FlushStepCache();
+        const int32_t pages = platformFaults.livePages;
+        const int32_t views = platformFaults.liveViews;
         ResetFaults();
         platformFaults.failAt[operation] = k;
         RevisionCall call = CallOnReferences(formula);
         uint32_t injected = platformFaults.failures;
         ResetFaults();
+        FlushStepCache();
         EXPECT_EQ(platformFaults.livePages, pages) << "fault at call " << k;
         EXPECT_EQ(platformFaults.liveViews, views) << "fault at call " << k;
         if (injected == 0) {

@@ -10,6 +10,7 @@
 
 #include "engine/engine_choice.h"
 #include "platform/faults.h"
+#include "program/step_cache.h"
 #include "support/revision_check.h"
 
 namespace {
@@ -57,6 +58,9 @@ void InjectEveryFault(PlatformOperation operation, const char* formula) {
 
     uint32_t hits = 0;
     for (uint32_t k = 1; k < 10000; k++) {
+        // Every call builds its step anew, so that the faults reach the
+        // builder's paths, not only a hit of the step-image cache.
+        FlushStepCache();
         int32_t pagesBefore = platformFaults.livePages;
         int32_t viewsBefore = platformFaults.liveViews;
         ResetFaults();
@@ -67,6 +71,12 @@ void InjectEveryFault(PlatformOperation operation, const char* formula) {
         ResetFaults();
         std::string where = std::string(OperationName(operation)) + " " + std::to_string(k) + " of \"" + formula + "\"";
 
+        // A build that failed leaves nothing in the cache; one that did not
+        // leaves its image there, and nothing references it after the call.
+        StepCacheCounts cached = CountStepCache();
+        if (call.report.outcome == kRevisionNoMemory) EXPECT_EQ(cached.images, 0u) << where;
+        EXPECT_EQ(cached.referenced, 0u) << where;
+        FlushStepCache();
         EXPECT_EQ(platformFaults.livePages, pagesBefore) << where << ": pages left allocated";
         EXPECT_EQ(platformFaults.liveViews, viewsBefore) << where << ": views left mapped";
         EXPECT_TRUE(call.version == kReferenceVersion || call.version == 0) << where;

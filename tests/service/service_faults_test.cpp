@@ -8,6 +8,7 @@
 
 #include "engine/engine_choice.h"
 #include "platform/faults.h"
+#include "program/step_cache.h"
 #include "revcheck.h"
 #include "support/revision_check.h"
 
@@ -33,6 +34,8 @@ LiveCounts PlanFault(PlatformOperation operation, uint32_t k) {
 // k is past the last call (nothing failed).
 int RunWithFault(PlatformOperation operation, uint32_t k) {
     const ReferencePaths& refs = References().paths;
+    // A miss of the step-image cache, so that the faults reach the builder.
+    FlushStepCache();
     const LiveCounts live = PlanFault(operation, k);
 
     revcheck_formula* formula = nullptr;
@@ -50,6 +53,10 @@ int RunWithFault(PlatformOperation operation, uint32_t k) {
     }
     const uint32_t failures = platformFaults.failures;
     ResetFaults();
+    // Nothing references an image once the formula is freed (or was never
+    // made: the program's record may fail after its image was cached).
+    EXPECT_EQ(CountStepCache().referenced, 0u) << "fault " << k;
+    FlushStepCache();
 
     if (measured) {
         // A file that could not be opened is skipped, so the

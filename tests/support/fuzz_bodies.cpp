@@ -7,6 +7,7 @@
 #include "entry/seeds.h"
 #include "platform/faults.h"
 #include "program/hash_program.h"
+#include "program/step_cache.h"
 #include "support/differential_case.h"
 #include "support/revision_check.h"
 
@@ -31,6 +32,10 @@ int FuzzFormulaInput(const uint8_t* data, size_t size, std::string* problem) {
     size_t length = 0;
     while (length < size && length < 4096 && data[length] != 0) length++;
     std::string text(reinterpret_cast<const char*>(data), length);
+    // The step-image cache keeps what CheckRevision builds below; it starts
+    // and ends each input empty of unused images, so that the pages are
+    // counted on the same footing.
+    FlushStepCache();
     int32_t pagesBefore = platformFaults.livePages;
 
     Compilation compilation = {};
@@ -90,6 +95,7 @@ int FuzzFormulaInput(const uint8_t* data, size_t size, std::string* problem) {
         *problem = "CheckRevision: " + difference + " version and stamp \"" + call.stamp + "\"";
         return 0;
     }
+    FlushStepCache();
     if (platformFaults.livePages != pagesBefore || platformFaults.liveViews != 0) {
         *problem = "CheckRevision left pages or views behind";
         return 0;

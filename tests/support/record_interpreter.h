@@ -8,7 +8,7 @@
 
 #include "compiler/op_record.h"
 #include "engine/record_semantics.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 
 // Runs a step like the block runner: D, S, T, A, B and C from params; each
 // block sets W to 0, runs the step stepsPerBlock times, and all blocks but

@@ -13,7 +13,7 @@
 #include "explain_runs.h"
 #include "plain_reading.h"
 #include "program/hash_program.h"
-#include "program/run_params.h"
+#include "engine/run_params.h"
 #include "step_analysis.h"
 #include "warning_text.h"
 #include "support/formula_generator.h"
