@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 NATIVE_PRESET := $(if $(filter x86_64 amd64,$(shell uname -m)),linux-x64,linux-x86)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize windows windows-x64 linux-arm64 linux-s390x test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node bench fuzz fuzz-smoke install install-x86 clean
+.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize linux-x64-tsan windows windows-x64 linux-arm64 linux-s390x test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-linux-x64-tsan test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node bench fuzz fuzz-smoke install install-x86 clean
 
 # The build's own output goes to build/run-build.log, shown only when it fails.
 # The library is built too, so that `cmake --install build/linux-x86` works next.
@@ -24,8 +24,8 @@ run: run-deps
 
 # Each suite says its wall time when it ends (scripts/timed-suite); at the end
 # `make check` lists them all with the five slowest tests.
-CHECK_SUITES := test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-windows \
-  test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node fuzz-smoke
+CHECK_SUITES := test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-linux-x64-tsan \
+  test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node fuzz-smoke
 TIMED = ./scripts/timed-suite $@
 
 check: deps $(CHECK_SUITES)
@@ -55,6 +55,12 @@ linux-x64-sanitize:
 	@cmake --preset linux-x64-sanitize >/dev/null
 	@cmake --build build/linux-x64-sanitize -j $(JOBS)
 
+# Only the programs of the threaded tests: the thread sanitizer slows
+# everything it watches several times over.
+linux-x64-tsan:
+	@cmake --preset linux-x64-tsan >/dev/null
+	@cmake --build build/linux-x64-tsan --target service_tests platform_tests -j $(JOBS)
+
 windows:
 	@cmake --preset windows-x86 >/dev/null
 	@cmake --build build/windows-x86 -j $(JOBS)
@@ -83,6 +89,11 @@ test-linux-x64: linux linux-x64
 
 test-linux-x64-sanitize: linux linux-x64-sanitize
 	$(TIMED) ctest --preset linux-x64-sanitize -j $(JOBS)
+
+# The test suites named *Threads* (threads sharing formulas, the step-image
+# cache, the page cache), under the thread sanitizer.
+test-linux-x64-tsan: linux-x64-tsan
+	$(TIMED) ctest --preset linux-x64-tsan -j $(JOBS)
 
 test-windows: windows
 	$(TIMED) ./scripts/with-wineserver ctest --preset windows-x86 -j $(JOBS)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/engine_choice.h"
+#include "entry/entry.h"
 #include "engine/portable_step.h"
 #include "platform/faults.h"
 #include "program/hash_program.h"
@@ -278,6 +279,34 @@ TEST(PortableEngine, RefusedExecutableMemoryFallsBackToTheSameChecksum) {
         }
         EXPECT_EQ(built, 0) << "allocation " << k;
     }
+}
+
+// The engine compiles nothing it does not run: a build for the portable
+// engine, shared through the cache or not, never reaches the x86 encoder,
+// whose scratch buffers then stay unallocated; nor does a revision check's
+// build where the portable engine is the process's engine (arm64, s390x).
+TEST(PortableEngine, BuildsForTheEngineRunNoX86Encoding) {
+    for (uint32_t flags : {kBuildPortable, kBuildPortable | kBuildShared}) {
+        SCOPED_TRACE(flags);
+        FlushStepCache();
+        Compilation compilation = {};
+        HashProgram* program = nullptr;
+        ASSERT_EQ(BuildHashProgram(&compilation, nullptr, "4 A=A^S B3=B3+A1", 256, flags, &program), 1);
+        EXPECT_EQ(compilation.codeScratchBuffer, nullptr);
+        EXPECT_EQ(compilation.tailScratchBuffer, nullptr);
+        EXPECT_NE(program->portableStep, nullptr);
+        FreeHashProgram(program);
+        ReleaseCompilation(&compilation);
+    }
+    if (ChosenEngine() != kEnginePortable) return;
+    FlushStepCache();
+    Compilation compilation = {};
+    RevisionFormula prepared;
+    ASSERT_EQ(PrepareRevisionFormula("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B", &compilation, 1, &prepared),
+              kRevisionMeasured);
+    EXPECT_EQ(compilation.codeScratchBuffer, nullptr);
+    FreeHashProgram(prepared.program);
+    ReleaseCompilation(&compilation);
 }
 
 }  // namespace
