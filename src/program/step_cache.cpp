@@ -16,10 +16,13 @@ constexpr uint32_t kBucketCount = 2 * kStepCacheImages;
 
 struct StepCache {
     StepImage* buckets[kBucketCount];
-    StepImage* images[kStepCacheImages];  // every image kept, in no order
-    uint32_t count;
-    uint32_t bytes;
-    uint64_t clock;  // counts takes and publications
+    uint32_t count;  // images kept
+    uint32_t bytes;  // their StepImageBytes
+    // The kept images that nothing references, the one used longest ago
+    // first: releasing from the front costs no search.
+    StepImage* oldestUnused;
+    StepImage* newestUnused;
+    uint32_t unusedCount;
 };
 
 StepCache stepCache;
@@ -45,14 +48,30 @@ StepImage* FindLocked(const char* text, EngineKind engine, uint32_t copies, uint
     return nullptr;
 }
 
-void UseLocked(StepImage* image) {
-    image->references++;
-    image->lastUse = ++stepCache.clock;
+void UnlinkUnusedLocked(StepImage* image) {
+    (image->olderUnused != nullptr ? image->olderUnused->newerUnused : stepCache.oldestUnused) = image->newerUnused;
+    (image->newerUnused != nullptr ? image->newerUnused->olderUnused : stepCache.newestUnused) = image->olderUnused;
+    image->olderUnused = image->newerUnused = nullptr;
+    stepCache.unusedCount--;
 }
 
-// Cuts the image at images[slot] out of the table and its chain.
-void RemoveLocked(uint32_t slot) {
-    StepImage* image = stepCache.images[slot];
+void AppendUnusedLocked(StepImage* image) {
+    image->olderUnused = stepCache.newestUnused;
+    image->newerUnused = nullptr;
+    (stepCache.newestUnused != nullptr ? stepCache.newestUnused->newerUnused : stepCache.oldestUnused) = image;
+    stepCache.newestUnused = image;
+    stepCache.unusedCount++;
+}
+
+void UseLocked(StepImage* image) {
+    if (image->references == 0) UnlinkUnusedLocked(image);
+    image->references++;
+}
+
+// Cuts an unused kept image out of the cache, onto *released (linked through
+// nextInBucket) for the caller to release once the lock is dropped.
+void RemoveUnusedLocked(StepImage* image, StepImage** released) {
+    UnlinkUnusedLocked(image);
     for (StepImage** link = &stepCache.buckets[image->hash % kBucketCount]; *link != nullptr;
          link = &(*link)->nextInBucket) {
         if (*link == image) {
@@ -60,38 +79,21 @@ void RemoveLocked(uint32_t slot) {
             break;
         }
     }
-    stepCache.images[slot] = stepCache.images[--stepCache.count];
+    stepCache.count--;
     stepCache.bytes -= StepImageBytes(image);
     image->cached = 0;
-    image->nextInBucket = nullptr;
-}
-
-// The slot of the image used longest ago that nothing references; -1 when
-// every image is in use.
-int32_t LeastRecentlyUsedLocked() {
-    int32_t chosen = -1;
-    for (uint32_t i = 0; i < stepCache.count; i++) {
-        const StepImage* image = stepCache.images[i];
-        if (image->references == 0 && (chosen < 0 || image->lastUse < stepCache.images[chosen]->lastUse)) {
-            chosen = int32_t(i);
-        }
-    }
-    return chosen;
+    image->nextInBucket = *released;
+    *released = image;
 }
 
 // Makes room for `bytes` more under both bounds by cutting out unused images,
-// least recently used first, onto *released (linked through nextInBucket) for
-// the caller to release after the lock. 0 when the images in use leave no
-// room: the cache then keeps what it has.
+// least recently used first. 0 when the images in use leave no room: the
+// cache then keeps what it has.
 int MakeRoomLocked(uint32_t bytes, StepImage** released) {
     if (bytes > kStepCacheBytes) return 0;
     while (stepCache.count == kStepCacheImages || stepCache.bytes > kStepCacheBytes - bytes) {
-        int32_t slot = LeastRecentlyUsedLocked();
-        if (slot < 0) return 0;
-        StepImage* victim = stepCache.images[slot];
-        RemoveLocked(uint32_t(slot));
-        victim->nextInBucket = *released;
-        *released = victim;
+        if (stepCache.oldestUnused == nullptr) return 0;
+        RemoveUnusedLocked(stepCache.oldestUnused, released);
     }
     return 1;
 }
@@ -124,6 +126,7 @@ StepImage* PublishStepImage(StepImage* built) {
     built->hash = HashKey(built->text, built->engine, built->copies);
     built->references = 1;
     built->cached = 0;
+    built->olderUnused = built->newerUnused = nullptr;
     StepImage* released = nullptr;
     LockCache();
     StepImage* image = FindLocked(built->text, built->engine, built->copies, built->hash);
@@ -135,11 +138,10 @@ StepImage* PublishStepImage(StepImage* built) {
         return image;
     }
     if (MakeRoomLocked(StepImageBytes(built), &released)) {
-        built->lastUse = ++stepCache.clock;
         built->cached = 1;
         built->nextInBucket = stepCache.buckets[built->hash % kBucketCount];
         stepCache.buckets[built->hash % kBucketCount] = built;
-        stepCache.images[stepCache.count++] = built;
+        stepCache.count++;
         stepCache.bytes += StepImageBytes(built);
     }
     UnlockCache();
@@ -150,6 +152,7 @@ StepImage* PublishStepImage(StepImage* built) {
 void DropStepImage(StepImage* image) {
     LockCache();
     image->references--;
+    if (image->references == 0 && image->cached) AppendUnusedLocked(image);
     int release = image->references == 0 && !image->cached;
     UnlockCache();
     if (release) ReleaseStepImage(image);
@@ -166,8 +169,8 @@ StepCacheCounts CountStepCache() {
     StepCacheCounts counts = {};
     LockCache();
     counts.images = stepCache.count;
+    counts.referenced = stepCache.count - stepCache.unusedCount;
     counts.bytes = stepCache.bytes;
-    for (uint32_t i = 0; i < stepCache.count; i++) counts.referenced += stepCache.images[i]->references != 0;
     UnlockCache();
     return counts;
 }
@@ -175,13 +178,7 @@ StepCacheCounts CountStepCache() {
 void FlushStepCache() {
     StepImage* released = nullptr;
     LockCache();
-    for (uint32_t i = stepCache.count; i-- > 0;) {
-        StepImage* image = stepCache.images[i];
-        if (image->references != 0) continue;
-        RemoveLocked(i);
-        image->nextInBucket = released;
-        released = image;
-    }
+    while (stepCache.oldestUnused != nullptr) RemoveUnusedLocked(stepCache.oldestUnused, &released);
     UnlockCache();
     ReleaseChain(released);
 }

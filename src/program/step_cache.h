@@ -37,8 +37,11 @@ struct StepImage {
     uint32_t copies;            // (key)
     uint32_t hash;
     uint32_t references;        // programs using it; changed under the cache's lock
-    uint64_t lastUse;           // the cache's clock at the last take, for choosing what to release
     int cached;                 // 1 while the cache holds it
+    // The cache's images that nothing references, oldest use first: the
+    // order in which the bound releases them.
+    StepImage* olderUnused;
+    StepImage* newerUnused;
     uint8_t* pages;             // the code allocation, null for the portable engine
     uint32_t pagesSize;
     uint8_t* initImage;
@@ -55,7 +58,7 @@ struct StepImage {
 uint32_t StepImageBytes(const StepImage* image);
 
 // The image of (text, engine, copies) when the cache has one: 1 with *out
-// referenced (and the cache's order of use updated); 0 when it has none.
+// referenced; 0 when it has none.
 int TakeCachedStepImage(const char* text, EngineKind engine, uint32_t copies, StepImage** out);
 
 // Publishes an image just built, with one reference for the caller: the

@@ -74,7 +74,9 @@ void InjectEveryFault(PlatformOperation operation, const char* formula) {
         // A build that failed leaves nothing in the cache; one that did not
         // leaves its image there, and nothing references it after the call.
         StepCacheCounts cached = CountStepCache();
-        if (call.report.outcome == kRevisionNoMemory) EXPECT_EQ(cached.images, 0u) << where;
+        if (call.report.outcome == kRevisionNoMemory) {
+            EXPECT_EQ(cached.images, 0u) << where;
+        }
         EXPECT_EQ(cached.referenced, 0u) << where;
         FlushStepCache();
         EXPECT_EQ(platformFaults.livePages, pagesBefore) << where << ": pages left allocated";
