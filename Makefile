@@ -90,8 +90,9 @@ test-linux-x64: linux linux-x64
 test-linux-x64-sanitize: linux linux-x64-sanitize
 	$(TIMED) ctest --preset linux-x64-sanitize -j $(JOBS)
 
-# The test suites named *Threads* (threads sharing formulas, the step-image
-# cache, the page cache), under the thread sanitizer.
+# The threaded test suites (*Threads*, MeasureMany, Workers: threads sharing
+# formulas, the step-image cache, the page cache, measuring many at once),
+# under the thread sanitizer.
 test-linux-x64-tsan: linux-x64-tsan
 	$(TIMED) ctest --preset linux-x64-tsan -j $(JOBS)
 
