@@ -1,7 +1,8 @@
 // The platform operations on Linux: the same results as the Win32 calls of
 // win32.cpp, from mmap, pread, stat, /proc/self/exe and the PE reader of
-// pe_version.cpp. Every operation counts itself and can be made to fail
-// through InjectFault before it does its real work, as on Windows.
+// pe_version.cpp. In the tests' builds every operation counts itself and can
+// be made to fail through InjectFault before it does its real work, as on
+// Windows (platform/faults.h); the shipped library has neither.
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -30,7 +31,7 @@ void* AllocatePages(uint32_t size) {
         pages = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED) return nullptr;
     }
-    platformFaults.livePages++;
+    CountLivePages(+1);
     return pages;
 }
 
@@ -92,7 +93,7 @@ void* AllocateCodePages(uint32_t size) {
         pages = MapBelow4GiB(size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1);
         if (pages == MAP_FAILED) return nullptr;
     }
-    platformFaults.livePages++;
+    CountLivePages(+1);
     return pages;
 }
 
@@ -107,14 +108,14 @@ void* AllocateFilePages(uint64_t size) {
         pages = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED) return nullptr;
     }
-    platformFaults.livePages++;
+    CountLivePages(+1);
     return pages;
 }
 
 void ReleaseFilePages(void* address, uint64_t size) {
     if (address == nullptr) return;
     munmap(address, size_t(size));
-    platformFaults.livePages--;
+    CountLivePages(-1);
 }
 
 void MakePagesReadOnly(void* address, uint64_t size) { mprotect(address, size_t(size), PROT_READ); }
@@ -135,7 +136,7 @@ void ReleasePages(void* address, uint32_t size) {
     // Callers release the result of a failed allocation too: nothing to do.
     if (address == nullptr) return;
     if (size > kCachedPageSize || !KeepReleasedPage(address)) munmap(address, size);
-    platformFaults.livePages--;
+    CountLivePages(-1);
 }
 
 void ReleaseCodePages(void* address, uint32_t size) {
@@ -145,7 +146,7 @@ void ReleaseCodePages(void* address, uint32_t size) {
     int kept = IsKeptCodeSize(size) && mprotect(address, size, PROT_READ | PROT_WRITE) == 0 &&
                KeepReleasedCodePages(address, size);
     if (!kept) munmap(address, size);
-    platformFaults.livePages--;
+    CountLivePages(-1);
 }
 
 // A policy that forbids executable memory made at run time (SELinux's
@@ -253,7 +254,7 @@ int OpenFileView(const char* path, FileView* out, ViewFailure* failure, PathEnco
     out->size = uint64_t(status.st_size);
     out->readEnd = out->size;
     out->file = uintptr_t(fd);
-    platformFaults.liveViews++;
+    CountLiveViews(+1);
     return 1;
 }
 
@@ -359,7 +360,7 @@ void CloseFileView(FileView* view) {
     GiveBackReadBuffer(view->window);
     close(int(view->file));
     *view = FileView{};
-    platformFaults.liveViews--;
+    CountLiveViews(-1);
 }
 
 void GetHostModulePath(char* buffer, uint32_t size) {

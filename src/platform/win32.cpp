@@ -1,7 +1,8 @@
 // The platform operations on Windows: the Win32 calls themselves, with the
-// arguments the library has always passed them. Every operation counts
-// itself and can be made to fail through InjectFault before it does its real
-// work, and the live counts of pages and views stay exact.
+// arguments the library has always passed them. In the tests' builds every
+// operation counts itself and can be made to fail through InjectFault before
+// it does its real work, and the live counts of pages and views stay exact
+// (platform/faults.h); the shipped library has neither.
 #include <windows.h>
 
 #include "platform/faults.h"
@@ -14,7 +15,7 @@ void* AllocatePages(uint32_t size) {
     if (InjectFault(kAllocatePages)) return nullptr;
     void* pages = size != 0 && size <= kCachedPageSize ? TakeCachedPage() : nullptr;
     if (pages == nullptr) pages = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
-    if (pages != nullptr) platformFaults.livePages++;
+    if (pages != nullptr) CountLivePages(+1);
     return pages;
 }
 
@@ -25,7 +26,7 @@ void ReleasePages(void* address, uint32_t size) {
     if (address == nullptr || size > kCachedPageSize || !KeepReleasedPage(address)) {
         VirtualFree(address, 0, MEM_RELEASE);
     }
-    if (address != nullptr) platformFaults.livePages--;
+    if (address != nullptr) CountLivePages(-1);
 }
 
 void ReleaseCodePages(void* address, uint32_t size) {
@@ -36,7 +37,7 @@ void ReleaseCodePages(void* address, uint32_t size) {
     int kept = IsKeptCodeSize(size) && VirtualProtect(address, size, PAGE_READWRITE, &previous) != 0 &&
                KeepReleasedCodePages(address, size);
     if (!kept) VirtualFree(address, 0, MEM_RELEASE);
-    platformFaults.livePages--;
+    CountLivePages(-1);
 }
 
 static int ProtectPages(void* address, uint32_t size, DWORD protection) {
@@ -154,7 +155,7 @@ void* AllocateCodePages(uint32_t size) {
 #else
     if (pages == nullptr) pages = VirtualAlloc(nullptr, size, MEM_COMMIT, PAGE_READWRITE);
 #endif
-    if (pages != nullptr) platformFaults.livePages++;
+    if (pages != nullptr) CountLivePages(+1);
     return pages;
 }
 
@@ -204,14 +205,14 @@ void* AllocateFilePages(uint64_t size) {
     pages = AllocatePagesBelow4GiB(size);
 #endif
     if (pages == nullptr) pages = VirtualAlloc(nullptr, SIZE_T(size), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-    if (pages != nullptr) platformFaults.livePages++;
+    if (pages != nullptr) CountLivePages(+1);
     return pages;
 }
 
 void ReleaseFilePages(void* address, uint64_t) {
     if (address == nullptr) return;
     VirtualFree(address, 0, MEM_RELEASE);
-    platformFaults.livePages--;
+    CountLivePages(-1);
 }
 
 void MakePagesReadOnly(void* address, uint64_t size) {
@@ -426,7 +427,7 @@ static int MapOpenedFile(HANDLE file, FileView* out, ViewFailure* failure) {
     out->readEnd = size;
     out->file = uintptr_t(file);
     out->mapping = uintptr_t(mapping);
-    platformFaults.liveViews++;
+    CountLiveViews(+1);
     return 1;
 }
 
@@ -612,7 +613,7 @@ void CloseFileView(FileView* view) {
     CloseHandle(reinterpret_cast<HANDLE>(view->mapping));
     CloseHandle(reinterpret_cast<HANDLE>(view->file));
     *view = FileView{};
-    platformFaults.liveViews--;
+    CountLiveViews(-1);
 }
 
 void GetHostModulePath(char* buffer, uint32_t size) {
