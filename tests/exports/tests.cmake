@@ -31,3 +31,18 @@ else()
     COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:revcheck> -DNM=${REVCHECK_NM} -DREADELF=${REVCHECK_READELF}
             -P ${CMAKE_CURRENT_LIST_DIR}/check_so_symbols.cmake)
 endif()
+
+# The shipped files lack the platform layer's test hooks, which the tests'
+# library has. The toolchain's nm reads the files of its build.
+if(CMAKE_NM)
+  set(REVCHECK_HOOKS_NM ${CMAKE_NM})
+else()
+  find_program(REVCHECK_HOOKS_NM NAMES nm REQUIRED)
+endif()
+set(revcheck_shipped $<TARGET_FILE:revcheck> $<TARGET_FILE:revcheck_core>)
+if(TARGET revcheck_tool)
+  list(APPEND revcheck_shipped $<TARGET_FILE:revcheck_tool>)
+endif()
+add_test(NAME exports_no_test_hooks
+  COMMAND ${CMAKE_COMMAND} -DNM=${REVCHECK_HOOKS_NM} "-DSHIPPED=${revcheck_shipped}"
+          -DTESTED=$<TARGET_FILE:revcheck_test_core> -P ${CMAKE_CURRENT_LIST_DIR}/check_test_hooks.cmake)
