@@ -16,6 +16,16 @@
  *
  * The service API below (revcheck_*) compiles a formula once and measures any
  * files with it.
+ *
+ * The environment variable REVCHECK_ENGINE chooses what runs the step code in
+ * the whole process: "jit", the x86 code compiled at run time, or "portable",
+ * the portable engine; both give the same checksums. Unset or empty, and for
+ * any other value, the best that the computer runs. Only x86 runs the jit,
+ * and only where the system allows executable memory: elsewhere the portable
+ * engine runs whatever the variable says. The library reads the variable
+ * once, under a once-flag, at the first compilation of the process
+ * (CheckRevision or revcheck_compile); later compilations, from any thread,
+ * never read the environment again, so a later change is not seen.
  */
 #ifndef REVCHECK_H
 #define REVCHECK_H
