@@ -9,9 +9,8 @@
 const { fileURLToPath } = require('node:url');
 const { getSystemErrorMap } = require('node:util');
 const native = require('./lib/native');
+const { SAMPLE, SAMPLE_FORMULA } = require('./lib/sample');
 const { callOnWorker } = require('./lib/worker-calls');
-
-const SAMPLE_FORMULA = 'A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B';
 
 // The library's names, asked once: a measurement's status is looked up here.
 const statusNames = Array.from({ length: 7 }, (_, status) => native.statusName(status));
@@ -413,5 +412,6 @@ module.exports = {
   compile, load, measureMany, Formula, Files, FormulaError, LoadError, MeasureError, versionStamp, checkRevision,
   statusName,
   version: require('./package.json').version,
+  SAMPLE,
   SAMPLE_FORMULA,
 };
