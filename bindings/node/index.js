@@ -408,10 +408,11 @@ async function checkRevision(versionFile, file2, file3, formula, { host } = {}) 
   }
 }
 
+// Names alone, and the one property with a value last: Node finds the named
+// exports of an ES module's `import { compile } from 'revcheck'` by reading
+// this literal, up to the first value that is not a plain name.
 module.exports = {
   compile, load, measureMany, Formula, Files, FormulaError, LoadError, MeasureError, versionStamp, checkRevision,
-  statusName,
+  statusName, SAMPLE, SAMPLE_FORMULA,
   version: require('./package.json').version,
-  SAMPLE,
-  SAMPLE_FORMULA,
 };
