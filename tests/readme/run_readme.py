@@ -40,7 +40,7 @@ import select
 import shutil
 import subprocess
 import sys
-import venv
+import time
 
 SAMPLE_CHECKSUM = re.compile(r"0x44202c3e", re.IGNORECASE)
 MARK = re.compile(r"<!--\s*readme-test:\s*(.*?)\s*-->", re.DOTALL)
@@ -287,11 +287,12 @@ def main():
     env = fresh_env(work)
     ran = checked = 0
     for name, section_blocks in first + list(sections.items()):
+        started = time.monotonic()
         section_ran, section_checked, saw_checksum = run_section(name, section_blocks, root, env, work)
         if section_checked and not saw_checksum:
             fail("%s: no checked output shows the sample's checksum 0x44202C3E" % name)
-        print("readme-test: %s: %d blocks and commands run, %d outputs checked" % (name, section_ran,
-                                                                                  section_checked))
+        print("readme-test: %s: %d blocks and commands run, %d outputs checked, %.0f s"
+              % (name, section_ran, section_checked, time.monotonic() - started))
         ran += section_ran
         checked += section_checked
     for block in passed_over:
