@@ -10,7 +10,7 @@ PREFIX ?= /usr/local
 NATIVE_PRESET := $(if $(filter x86_64 amd64,$(shell uname -m)),linux-x64,linux-x86)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize linux-x64-tsan windows windows-x64 linux-arm64 linux-s390x test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-linux-x64-tsan test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node bench fuzz fuzz-smoke install install-x86 clean
+.PHONY: run run-deps check deps linux linux-sanitize linux-x64 linux-x64-sanitize linux-x64-tsan windows windows-x64 linux-arm64 linux-s390x test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-linux-x64-tsan test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node test-readme bench fuzz fuzz-smoke install install-x86 clean
 
 # The build's own output goes to build/run-build.log, shown only when it fails.
 # The library is built too, so that `cmake --install build/linux-x86` works next.
@@ -25,7 +25,7 @@ run: run-deps
 # Each suite says its wall time when it ends (scripts/timed-suite); at the end
 # `make check` lists them all with the five slowest tests.
 CHECK_SUITES := test-linux test-linux-sanitize test-linux-x64 test-linux-x64-sanitize test-linux-x64-tsan \
-  test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node fuzz-smoke
+  test-windows test-windows-x64 test-linux-arm64 test-linux-s390x test-python test-node test-readme fuzz-smoke
 TIMED = ./scripts/timed-suite $@
 
 check: deps $(CHECK_SUITES)
@@ -122,6 +122,14 @@ test-python: linux-x64
 # against the 64-bit tool.
 test-node: linux-x64
 	$(TIMED) ./scripts/test-node build/linux-x64
+
+# Every code block of the README, run as a reader pastes it, one shell a
+# section, in a home folder of its own under build/readme
+# (tests/readme/run_readme.py): make run, the tool's examples, the C programs
+# built against a tree that make install lays out, the Python package in a
+# fresh venv and the Node package's tarball in a scratch project.
+test-readme: linux linux-x64
+	$(TIMED) python3 tests/readme/run_readme.py README.md build/readme
 
 # The 32-bit build's table, then the 64-bit build's (the same code, run below
 # 4 GiB), then the Python and Node packages against the C API.

@@ -9,7 +9,8 @@
 #            lib/revcheck.lib (import library for MSVC's linker, from src/revcheck.def),
 #            lib/pkgconfig/revcheck.pc and lib/cmake/revcheck/
 #   both:    bin/revcheck (the tool), share/man/man1/revcheck.1, share/man/man3/revcheck.3
-#            and share/man/man3/revcheck_*.3 (a page per function beyond it)
+#            and a page for each function, share/man/man3/revcheck_*.3 and
+#            CheckRevision.3 (those that revcheck.3 describes link to it)
 
 # GNUInstallDirs picks the multiarch folder only for the prefix /usr; the
 # toolchain files name the architecture, and any prefix gets its folder
@@ -23,7 +24,8 @@ include(GNUInstallDirs)
 
 install(FILES ${PROJECT_SOURCE_DIR}/include/revcheck.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/revcheck.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# revcheck.3 and a page for each function of the loaded files and memory.
+# revcheck.3, a page for each function of the loaded files and memory, and a
+# link page to revcheck.3 for each function it describes.
 file(GLOB REVCHECK_MAN3_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/man/*.3)
 install(FILES ${REVCHECK_MAN3_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 

@@ -1,4 +1,7 @@
-// Type declarations of the revcheck package.
+// Type declarations of the revcheck package. They name Node's Buffer and
+// URL, from @types/node (an optional peer dependency: a TypeScript project
+// has it, and installing the package needs nothing from the registry).
+/// <reference types="node" />
 
 /** A path as the library takes it: a string, a Buffer of the name's bytes, a file: URL, or null for no file. */
 export type PathLike = string | Buffer | URL | null;
@@ -115,6 +118,23 @@ export function statusName(status: number): Status | 'unknown';
 
 /** The package's version, the C library's. */
 export const version: string;
+
+/** The bundled sample's files and formula (checksum 0x44202C3E, stamp 'one.dll 12/31/99 23:59:58 1500'). */
+export interface Sample {
+  readonly host: string;
+  readonly versionFile: string;
+  readonly file2: string;
+  readonly file3: string;
+  readonly formula: string;
+}
+
+/**
+ * The bundled sample. Its paths name the installed copy once its version file
+ * has the documented last-write time, which the first use gives it; where
+ * the installed copy cannot be changed, they name a copy in a temporary
+ * folder, removed when the process exits.
+ */
+export const SAMPLE: Sample;
 
 /** The bundled sample's formula. */
 export const SAMPLE_FORMULA: string;

@@ -9,9 +9,8 @@
 const { fileURLToPath } = require('node:url');
 const { getSystemErrorMap } = require('node:util');
 const native = require('./lib/native');
+const { SAMPLE, SAMPLE_FORMULA } = require('./lib/sample');
 const { callOnWorker } = require('./lib/worker-calls');
-
-const SAMPLE_FORMULA = 'A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B';
 
 // The library's names, asked once: a measurement's status is looked up here.
 const statusNames = Array.from({ length: 7 }, (_, status) => native.statusName(status));
@@ -409,9 +408,11 @@ async function checkRevision(versionFile, file2, file3, formula, { host } = {}) 
   }
 }
 
+// Names alone, and the one property with a value last: Node finds the named
+// exports of an ES module's `import { compile } from 'revcheck'` by reading
+// this literal, up to the first value that is not a plain name.
 module.exports = {
   compile, load, measureMany, Formula, Files, FormulaError, LoadError, MeasureError, versionStamp, checkRevision,
-  statusName,
+  statusName, SAMPLE, SAMPLE_FORMULA,
   version: require('./package.json').version,
-  SAMPLE_FORMULA,
 };

@@ -19,8 +19,11 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} --strip)
 set(expected_files include/revcheck.h ${LIBDIR}/pkgconfig/revcheck.pc
     ${LIBDIR}/cmake/revcheck/revcheckConfig.cmake ${LIBDIR}/cmake/revcheck/revcheckConfigVersion.cmake
     share/man/man1/revcheck.1 share/man/man3/revcheck.3)
-foreach(page files_load files_free measure_files measure_many measure_memory version_number)
-  list(APPEND expected_files share/man/man3/revcheck_${page}.3)
+# A page (or a link page) for each function that the header declares.
+file(STRINGS ${SOURCE_DIR}/include/revcheck.h declarations REGEX "^REVCHECK_API ")
+foreach(line ${declarations})
+  string(REGEX MATCH "([A-Za-z_][A-Za-z0-9_]*)\\(" _ "${line}")
+  list(APPEND expected_files share/man/man3/${CMAKE_MATCH_1}.3)
 endforeach()
 if(WINDOWS)
   list(APPEND expected_files bin/revcheck.dll bin/revcheck.exe lib/librevcheck.dll.a lib/revcheck.lib)

@@ -2,6 +2,7 @@
 // The package gives the tool's results: the same checksums, final A, B and C,
 // versions and stamps, on generated formulas and files of every kind of length.
 const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
@@ -21,6 +22,49 @@ test('the sample gives the tool\'s lines', async () => {
                    [json.version, json.stamp, json.checksum]);
   const stamp = 'one.dll 12/31/99 23:59:58 1500';
   assert.deepEqual(revision, { version: 0x02000B2C, stamp, stampBytes: Buffer.from(stamp), checksum: 0x44202C3E });
+});
+
+const SAMPLE_STAMP = 'one.dll 12/31/99 23:59:58 1500';
+const INSTALL_TIME = 1798000000; // a time such as an installer gives the files
+const packageDir = path.join(__dirname, '..');
+const installedVersionFile = path.join(require('../lib/sample').installedDir, 'one.dll');
+
+// What a fresh process that runs CODE prints, after PRELUDE (before the package loads).
+function nodePrints(code, prelude = '') {
+  return execFileSync(process.execPath, ['-e', `${prelude}; const r = require(${JSON.stringify(packageDir)}); ${code}`])
+    .toString();
+}
+
+test('SAMPLE gives the documented stamp and the sample\'s checksum', () => {
+  const s = revcheck.SAMPLE;
+  assert.equal(revcheck.versionStamp(s.versionFile).stamp, SAMPLE_STAMP);
+  const formula = revcheck.compile(s.formula);
+  assert.equal(formula.measureSync(s.host, s.file2, s.file3).checksum, 0x44202C3E);
+  formula.close();
+});
+
+test('loading leaves the sample alone; its first use gives the documented time', () => {
+  fs.utimesSync(installedVersionFile, INSTALL_TIME, INSTALL_TIME);
+  assert.equal(nodePrints(`console.log(Math.floor(require('fs').statSync(${JSON.stringify(installedVersionFile)}).mtimeMs / 1000))`),
+               `${INSTALL_TIME}\n`);
+  assert.equal(nodePrints('console.log(r.SAMPLE.versionFile, r.versionStamp(r.SAMPLE.versionFile).stamp)'),
+               `${installedVersionFile} ${SAMPLE_STAMP}\n`);
+});
+
+test('a sample that cannot be changed is used from a copy', () => {
+  // A read-only install, or one of another user: the installed file keeps
+  // its time, and the paths name a copy in a folder of its own.
+  fs.utimesSync(installedVersionFile, INSTALL_TIME, INSTALL_TIME);
+  const readOnly = "const fs = require('fs'), real = fs.utimesSync; fs.utimesSync = (file, ...rest) => { " +
+    `if (require('path').resolve(String(file)) === ${JSON.stringify(installedVersionFile)}) ` +
+    "throw Object.assign(new Error('EROFS: read-only file system'), { code: 'EROFS' }); return real(file, ...rest); }";
+  const got = JSON.parse(nodePrints('const s = r.SAMPLE, f = r.compile(s.formula); console.log(JSON.stringify({ ' +
+    'versionFile: s.versionFile, stamp: r.versionStamp(s.versionFile).stamp, ' +
+    'checksum: f.measureSync(s.host, s.file2, s.file3).checksum }))', readOnly));
+  assert.notEqual(path.dirname(got.versionFile), path.dirname(installedVersionFile));
+  assert.deepEqual([got.stamp, got.checksum], [SAMPLE_STAMP, 0x44202C3E]);
+  assert.equal(Math.floor(fs.statSync(installedVersionFile).mtimeMs / 1000), INSTALL_TIME);
+  assert.equal(fs.existsSync(got.versionFile), false, 'the copy is removed at exit');
 });
 
 test('generated formulas and files match the tool', () => withTempDir(async (dir) => {

@@ -141,7 +141,8 @@ def _write_wheel(wheel_directory, build_dir, library_path, version):
     with zipfile.ZipFile(os.path.join(wheel_directory, wheel_name), "w", zipfile.ZIP_DEFLATED) as wheel:
         for name, data in entries:
             # The sample keeps its files' times for the unpackers that set
-            # them (pip does not: the package sets one.dll's at import).
+            # them (pip does not: the package sees to one.dll's at the first use of
+            # SAMPLE).
             info = zipfile.ZipInfo(name, date_time=sample_times.get(name, (2020, 1, 1, 0, 0, 0)))
             info.compress_type = zipfile.ZIP_DEFLATED
             # The library must stay executable once unpacked.

@@ -4,6 +4,9 @@ import errno
 import os
 import pathlib
 import random
+import shutil
+import subprocess
+import sys
 
 import pytest
 
@@ -28,7 +31,47 @@ def test_the_bundled_sample_is_the_projects(tool, sample):
     code, want = run_tool_json(tool, sample["host.bin"], sample["one.dll"], sample["file2.bin"],
                                sample["file3.bin"], s.formula)
     assert (code, "0x%08X" % got.checksum) == (0, want["checksum"])
-    assert revcheck.version_stamp(s.version_file)[0] == 0x02000B2C
+    assert revcheck.version_stamp(s.version_file) == SAMPLE_STAMP
+
+
+SAMPLE_STAMP = (0x02000B2C, "one.dll 12/31/99 23:59:58 1500")
+INSTALL_TIME = 1798000000  # a time such as an installer gives the files
+
+
+def _python(code):
+    return subprocess.run([sys.executable, "-c", code], stdout=subprocess.PIPE, check=True).stdout.decode()
+
+
+def test_import_leaves_the_sample_alone_and_its_first_use_gives_the_documented_time():
+    version_file = os.path.join(revcheck._SAMPLE_DIR, "one.dll")
+    os.utime(version_file, (INSTALL_TIME, INSTALL_TIME))
+    assert _python("import revcheck, os; print(int(os.stat(%r).st_mtime))" % version_file) == "%d\n" % INSTALL_TIME
+    got = _python("import revcheck as r; s = r.SAMPLE; print(s.version_file, *r.version_stamp(s.version_file))")
+    assert got == "%s %d %s\n" % (version_file, *SAMPLE_STAMP)
+
+
+def test_a_sample_that_cannot_be_changed_is_used_from_a_copy(monkeypatch, tmp_path):
+    # A read-only install, or one of another user: the installed files keep
+    # their time, and the sample comes from a copy in a folder of its own.
+    installed = tmp_path / "sample"
+    installed.mkdir()
+    for name in revcheck._SAMPLE_NAMES:
+        shutil.copyfile(os.path.join(revcheck._SAMPLE_DIR, name), installed / name)
+    os.utime(installed / "one.dll", (INSTALL_TIME, INSTALL_TIME))
+    real_utime = os.utime
+
+    def read_only(path, *args, **kwargs):
+        if os.path.dirname(os.path.abspath(path)) == str(installed):
+            raise OSError(errno.EROFS, os.strerror(errno.EROFS), path)
+        return real_utime(path, *args, **kwargs)
+
+    monkeypatch.setattr(revcheck, "_SAMPLE_DIR", str(installed))
+    monkeypatch.setattr(os, "utime", read_only)
+    sample = revcheck._make_sample()
+    assert os.path.dirname(sample.version_file) != str(installed)
+    assert revcheck.version_stamp(sample.version_file) == SAMPLE_STAMP
+    assert revcheck.compile(sample.formula).measure(sample.host, sample.file2, sample.file3).checksum == 0x44202C3E
+    assert int(os.stat(installed / "one.dll").st_mtime) == INSTALL_TIME
 
 
 def _write(path, rng):

@@ -32,10 +32,14 @@ The package carries the project's small sample, for a first try:
     >>> hex(revcheck.compile(s.formula).measure(s.host, s.file2, s.file3).checksum)
     '0x44202c3e'
 """
+import atexit
 import ctypes
 import operator
 import os
+import shutil
 import struct
+import tempfile
+import threading
 import warnings
 from array import array
 from itertools import repeat
@@ -199,20 +203,62 @@ class Sample(NamedTuple):
     formula: str
 
 
-_SAMPLE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sample")
-SAMPLE = Sample(*(os.path.join(_SAMPLE_DIR, name) for name in ("host.bin", "one.dll", "file2.bin", "file3.bin")),
-                formula="A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B")
-
 # The stamp line of the sample's version file holds its last-write time,
-# 12/31/99 23:59:58 (UTC). pip writes a wheel's files with the time of the
-# install, so the time is put back here, where the installed copy is
-# writable; a read-only copy keeps the time it has.
+# 12/31/99 23:59:58 (UTC), as the README shows it. Installers write a wheel's
+# files with the time of the install, and a package may sit where nothing can
+# change it, so the time is seen to when SAMPLE is first asked for, not at
+# import: the installed copy is used when it has the time, or can be given it
+# (the file is the package's own data, and pip's record of it holds its bytes,
+# not its time); otherwise the sample is copied into a temporary folder of the
+# process, with the time, removed at exit.
+_SAMPLE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sample")
+_SAMPLE_NAMES = ("host.bin", "one.dll", "file2.bin", "file3.bin")
+_SAMPLE_FORMULA = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B"
 _SAMPLE_WRITE_TIME = 946684798
-try:
-    if int(os.stat(SAMPLE.version_file).st_mtime) != _SAMPLE_WRITE_TIME:
-        os.utime(SAMPLE.version_file, (_SAMPLE_WRITE_TIME, _SAMPLE_WRITE_TIME))
-except OSError:
-    pass
+_sample_lock = threading.Lock()
+SAMPLE: Sample  # made by __getattr__ at its first use
+
+
+def _sample_in(folder: str) -> Sample:
+    return Sample(*(os.path.join(folder, name) for name in _SAMPLE_NAMES), formula=_SAMPLE_FORMULA)
+
+
+def _give_documented_time(path: str) -> bool:
+    """True when the file has, or could be given, the sample's last-write time."""
+    try:
+        if int(os.stat(path).st_mtime) != _SAMPLE_WRITE_TIME:
+            os.utime(path, (_SAMPLE_WRITE_TIME, _SAMPLE_WRITE_TIME))
+        return True
+    except OSError:
+        return False
+
+
+def _make_sample() -> Sample:
+    installed = _sample_in(_SAMPLE_DIR)
+    if _give_documented_time(installed.version_file):
+        return installed
+    folder = tempfile.mkdtemp(prefix="revcheck-sample-")
+    atexit.register(shutil.rmtree, folder, True)
+    copy = _sample_in(folder)
+    for source, target in zip(installed[:4], copy[:4]):
+        shutil.copyfile(source, target)
+    if not _give_documented_time(copy.version_file):
+        raise RuntimeError("revcheck: the sample's version file cannot be given its time in %s" % folder)
+    return copy
+
+
+def __getattr__(name: str) -> object:
+    if name != "SAMPLE":
+        raise AttributeError("module %r has no attribute %r" % (__name__, name))
+    with _sample_lock:
+        sample = globals().get("SAMPLE")
+        if sample is None:
+            sample = globals()["SAMPLE"] = _make_sample()
+    return sample
+
+
+def __dir__() -> List[str]:
+    return sorted(set(globals()) | {"SAMPLE"})
 
 
 def _path(path: Optional[PathArgument]) -> Optional[bytes]:
