@@ -19,9 +19,6 @@
 
 namespace {
 
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-constexpr uint32_t kSampleChecksum = 0x44202C3E;
-
 std::vector<EngineKind> EnginesOfThisHost() {
     if (kHostRunsGeneratedCode) return {kEngineJit, kEnginePortable};
     return {kEnginePortable};
@@ -117,10 +114,9 @@ TEST(LoadedFiles, AgreeWithMeasureOnGeneratedFormulasAndFiles) {
 }
 
 TEST(LoadedFiles, MeasureTheSampleAndSkipAsMeasureDoes) {
-    ASSERT_EQ(ReferencesWritten(), 1);
-    const ReferencePaths& refs = References().paths;
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
+    ASSERT_EQ(CompileSampleOverReferences(&formula), 1);
+    const ReferencePaths& refs = References().paths;
     const std::string missing = refs.file2 + ".missing";
     struct Case {
         const char* host;

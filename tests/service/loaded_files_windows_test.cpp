@@ -15,9 +15,6 @@
 
 namespace {
 
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-constexpr uint32_t kSampleChecksum = 0x44202C3E;
-
 std::wstring Widen(const std::string& text, UINT codePage) {
     int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
     std::wstring wide(size_t(length > 0 ? length : 1), L'\0');

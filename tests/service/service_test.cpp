@@ -23,8 +23,6 @@
 
 namespace {
 
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-
 TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
@@ -84,14 +82,13 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
 TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
-    const char* text = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
     uint32_t version = 0, checksum = 0;
     char stamp[kStampCapacity];
-    ASSERT_EQ(CheckRevision(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), text, &version,
-                            &checksum, stamp),
+    ASSERT_EQ(CheckRevision(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), kSampleFormula,
+                            &version, &checksum, stamp),
               1);
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(text, &formula, nullptr), 1);
+    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
     revcheck_result result;
     ASSERT_EQ(revcheck_measure(formula, OwnExecutablePath().c_str(), refs.file2.c_str(), refs.file3.c_str(),
                                &result),
@@ -102,13 +99,12 @@ TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
 }
 
 TEST(ServiceApi, MeasuresTheSampleAndSkipsNullPaths) {
-    ASSERT_EQ(ReferencesWritten(), 1);
-    const ReferencePaths& refs = References().paths;
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
+    ASSERT_EQ(CompileSampleOverReferences(&formula), 1);
+    const ReferencePaths& refs = References().paths;
     revcheck_result result;
     ASSERT_EQ(revcheck_measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
-    EXPECT_EQ(result.checksum, 0x44202C3Eu);
+    EXPECT_EQ(result.checksum, kSampleChecksum);
     EXPECT_EQ(result.c, result.checksum);
     EXPECT_EQ(result.measured, 7u);
     EXPECT_EQ(result.status, REVCHECK_OK);

@@ -15,8 +15,6 @@
 
 namespace {
 
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-
 struct SkipCase {
     const char* name;
     std::string path;  // file2; "(null)" for a null path
