@@ -61,11 +61,8 @@ void ExpectSameResult(const revcheck_result& got, const revcheck_result& expecte
 
 TEST(LoadedFiles, AgreeWithMeasureOnGeneratedFormulasAndFiles) {
     ASSERT_EQ(ReferencesWritten(), 1);
-    const ReferencePaths& refs = References().paths;
     TestRandom random = {0x10ADED};
-    std::vector<std::string> files = WriteRandomFiles(&random, "loaded-random");
-    files.push_back(refs.host);
-    files.push_back(refs.file3);
+    const std::vector<std::string> files = WriteRandomFilesAndReferences(&random, "loaded-random");
     std::vector<std::vector<unsigned char>> bytes(files.size());
     std::vector<int> present(files.size());
     for (size_t i = 0; i < files.size(); i++) bytes[i] = ReadTestFile(files[i], &present[i]);

@@ -27,9 +27,7 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
     TestRandom random = {0x5EC71CE};
-    std::vector<std::string> files = WriteRandomFiles(&random, "service-random");
-    files.push_back(refs.host);
-    files.push_back(refs.file3);
+    const std::vector<std::string> files = WriteRandomFilesAndReferences(&random, "service-random");
     GeneratorOptions options = {1, 1, 6};
     uint32_t measuredCount = 0, refusedCount = 0;
     for (uint32_t i = 0; i < 400; i++) {
