@@ -152,7 +152,8 @@ TEST(LoadedFiles, MeasureTheSampleAndSkipAsMeasureDoes) {
     revcheck_free(formula);
 }
 
-// A directory opens on no system, so it is skipped as a missing file is.
+// A directory is no regular file on either system (Linux opens it and its
+// status refuses it, Windows refuses the open): a load skips it.
 TEST(LoadedFiles, DirectoryIsSkipped) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
@@ -164,6 +165,8 @@ TEST(LoadedFiles, DirectoryIsSkipped) {
     revcheck_result result;
     ASSERT_EQ(revcheck_measure_files(formula, set, &result), 1);
     EXPECT_EQ(result.measured, 2u);
+    EXPECT_EQ(result.skipped[0], uint32_t(REVCHECK_SKIP_NOT_REGULAR));
+    EXPECT_EQ(result.skipped[2], uint32_t(REVCHECK_SKIP_NOT_REGULAR));
     revcheck_files_free(set);
     revcheck_free(formula);
 }
