@@ -25,12 +25,12 @@ constexpr int kStatusFileSkipped = 100;
 const char* StatusName(int status);
 
 struct MeasureOutcome {
-    int result;  // 1 measured, 0 refused or a file could not be read whole
+    int result;  // 1 measured; 0 refused, a file could not be read whole, or a required file skipped
     uint32_t version;
     char stamp[61];
     revcheck_result measured;
-    uint32_t a, b, c;          // the final values; on a refusal, the seeds
-    int status;                // REVCHECK_*
+    uint32_t a, b, c;          // the final values; on a refusal, the seeds; 0 for a required file skipped
+    int status;                // REVCHECK_*, or kStatusFileSkipped
     char message[192];         // why the result is 0; "" when it is 1
 };
 

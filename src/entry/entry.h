@@ -14,7 +14,8 @@ enum RevisionOutcome : uint32_t {
     kRevisionTooLong = 2,         // the step formula is longer than 255 characters
     kRevisionUnconfined = 3,      // the step code could touch memory other than the files
     kRevisionNotRun = 4,          // the runner refused the program (images out of their jumps' reach)
-    kRevisionNoMemory = 5,        // memory for the program ran out while it was built
+    kRevisionNoMemory = 5,        // memory ran out: for the program while it was built, or for a
+                                  // copy buffer while memory above 4 GiB was measured
     kRevisionFileUnreadable = 6,  // a file opened but could not be read whole
 };
 

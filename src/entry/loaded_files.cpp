@@ -36,11 +36,14 @@ static void CloseOpenedViews(FileView views[3], const int opened[3]) {
 
 // Opens the three files as revcheck_measure opens them, so that a file is
 // skipped on exactly its rules (OpenFileView), skipped[i] saying why. 0 when
-// one opened but cannot be read, with the others closed again.
+// one opened but cannot be read, with the others closed again: every file is
+// marked unopened first, so that those after it are not taken for open.
 static int OpenViews(const char* const paths[3], FileView views[3], int opened[3], FileSkip skipped[3]) {
     for (uint32_t i = 0; i < 3; i++) {
         opened[i] = 0;
         skipped[i] = FileSkip{REVCHECK_SKIP_NO_PATH, 0};
+    }
+    for (uint32_t i = 0; i < 3; i++) {
         if (paths[i] == nullptr) continue;
         ViewFailure failure;
         opened[i] = OpenFileView(paths[i], &views[i], &failure, kPathUtf8);

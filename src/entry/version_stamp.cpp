@@ -22,7 +22,8 @@ uint32_t ReadVersionNumber(const char* path, PathEncoding encoding) {
     return PackProductVersion(&info);
 }
 
-// The stamp line shows at most this many characters of the file's name.
+// The stamp line shows at most this many bytes of the file's name, in the
+// path's encoding: a UTF-8 name may be cut inside a character.
 constexpr uint32_t kStampNameLength = 31;
 
 void MakeStampLine(const char* path, PathEncoding encoding, char* stampOut) {

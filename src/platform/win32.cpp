@@ -237,9 +237,6 @@ void GiveBackCopyBuffer(uint8_t* buffer) {
 }
 
 // ---- Version resource -----------------------------------------------------
-// Size of the version information (0: none), a buffer of that size, the
-// information read into it, the root block "\" queried in it. The buffer is
-// released on every path, with a null address when its allocation failed.
 static void CopyFixedVersion(const void* value, UINT length, FixedVersionInfo* out) {
     out->length = length;
     if (length >= sizeof(VS_FIXEDFILEINFO)) {
@@ -261,34 +258,23 @@ static DWORD UsableVersionSize(DWORD size) { return size >= 0x80000000u ? 0 : si
 static DWORD UsableVersionSize(DWORD size) { return size; }
 #endif
 
-static int ReadFixedVersionInfoAnsi(const char* path, FixedVersionInfo* out) {
+// Size of the version information (0: none), a buffer of that size, the
+// information read into it, the root block "\" queried in it. The buffer is
+// released on every path, with a null address when its allocation failed.
+// The same steps in either encoding: Char is char with the ANSI calls
+// (CheckRevision's paths), wchar_t with the wide ones (the service API's).
+template <typename Char, typename SizeCall, typename ReadCall, typename QueryCall>
+static int ReadFixedVersionInfoThrough(const Char* path, SizeCall getSize, ReadCall getInfo, QueryCall query,
+                                       FixedVersionInfo* out) {
     DWORD handle = 0;
-    DWORD size = UsableVersionSize(GetFileVersionInfoSizeA(path, &handle));
+    DWORD size = UsableVersionSize(getSize(path, &handle));
     void* buffer = AllocatePages(size);
     int found = 0;
-    if (buffer != nullptr && GetFileVersionInfoA(path, handle, size, buffer)) {
+    if (buffer != nullptr && getInfo(path, handle, size, buffer)) {
         void* value = nullptr;
         UINT length = 0;
-        char root[] = "\\";
-        if (VerQueryValueA(buffer, root, &value, &length) && value != nullptr) {
-            CopyFixedVersion(value, length, out);
-            found = 1;
-        }
-    }
-    ReleasePages(buffer, size);
-    return found;
-}
-
-static int ReadFixedVersionInfoWide(const wchar_t* path, FixedVersionInfo* out) {
-    DWORD handle = 0;
-    DWORD size = UsableVersionSize(GetFileVersionInfoSizeW(path, &handle));
-    void* buffer = AllocatePages(size);
-    int found = 0;
-    if (buffer != nullptr && GetFileVersionInfoW(path, handle, size, buffer)) {
-        void* value = nullptr;
-        UINT length = 0;
-        wchar_t root[] = L"\\";
-        if (VerQueryValueW(buffer, root, &value, &length) && value != nullptr) {
+        Char root[] = {Char('\\'), Char(0)};
+        if (query(buffer, root, &value, &length) && value != nullptr) {
             CopyFixedVersion(value, length, out);
             found = 1;
         }
@@ -299,10 +285,13 @@ static int ReadFixedVersionInfoWide(const wchar_t* path, FixedVersionInfo* out) 
 
 int ReadFixedVersionInfo(const char* path, FixedVersionInfo* out, PathEncoding encoding) {
     *out = FixedVersionInfo{};
-    if (encoding == kPathAnsi) return ReadFixedVersionInfoAnsi(path, out);
+    if (encoding == kPathAnsi)
+        return ReadFixedVersionInfoThrough(path, GetFileVersionInfoSizeA, GetFileVersionInfoA, VerQueryValueA, out);
     WidePath wide;
     int noMemory;
-    int found = ToWidePath(path, &wide, &noMemory) && ReadFixedVersionInfoWide(wide.text, out);
+    int found = ToWidePath(path, &wide, &noMemory) &&
+                ReadFixedVersionInfoThrough(wide.text, GetFileVersionInfoSizeW, GetFileVersionInfoW,
+                                            VerQueryValueW, out);
     ReleaseWidePath(&wide);
     return found;
 }

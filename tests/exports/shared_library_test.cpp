@@ -63,6 +63,43 @@ Function FindNamed(void* library, const char* name) {
     return reinterpret_cast<Function>(FindExport(library, name));
 }
 
+// The service API's functions, each named once without its revcheck_ prefix:
+// ServiceExports holds a pointer of each one's declared type, and
+// FindServiceExports finds each by its export name.
+#define SERVICE_FUNCTIONS(X) \
+    X(compile)               \
+    X(measure)               \
+    X(free)                  \
+    X(version_stamp)         \
+    X(status_name)           \
+    X(files_load)            \
+    X(files_free)            \
+    X(measure_files)         \
+    X(measure_memory)        \
+    X(version_number)        \
+    X(measure_many)          \
+    X(skip_name)
+
+struct ServiceExports {
+#define SERVICE_EXPORT_FIELD(name) decltype(&revcheck_##name) name;
+    SERVICE_FUNCTIONS(SERVICE_EXPORT_FIELD)
+#undef SERVICE_EXPORT_FIELD
+};
+
+// 1 when the library exports every function; 0 with *missing naming the
+// first it does not.
+int FindServiceExports(void* library, ServiceExports* out, const char** missing) {
+#define FIND_SERVICE_EXPORT(name)                                                  \
+    out->name = FindNamed<decltype(&revcheck_##name)>(library, "revcheck_" #name); \
+    if (out->name == nullptr) {                                                    \
+        *missing = "revcheck_" #name;                                              \
+        return 0;                                                                  \
+    }
+    SERVICE_FUNCTIONS(FIND_SERVICE_EXPORT)
+#undef FIND_SERVICE_EXPORT
+    return 1;
+}
+
 // The service API through the loaded library, in the platform's C
 // convention, as an FFI layer calls it: the sample's checksum.
 TEST(SharedLibrary, HostCallsTheServiceApiByName) {
@@ -71,56 +108,45 @@ TEST(SharedLibrary, HostCallsTheServiceApiByName) {
     void* library = nullptr;
     ASSERT_EQ(LoadSharedLibrary(SharedLibraryPath(), &library), 1);
 
-    auto compile = FindNamed<decltype(&revcheck_compile)>(library, "revcheck_compile");
-    auto measure = FindNamed<decltype(&revcheck_measure)>(library, "revcheck_measure");
-    auto release = FindNamed<decltype(&revcheck_free)>(library, "revcheck_free");
-    auto versionStamp = FindNamed<decltype(&revcheck_version_stamp)>(library, "revcheck_version_stamp");
-    auto statusName = FindNamed<decltype(&revcheck_status_name)>(library, "revcheck_status_name");
-    auto load = FindNamed<decltype(&revcheck_files_load)>(library, "revcheck_files_load");
-    auto freeFiles = FindNamed<decltype(&revcheck_files_free)>(library, "revcheck_files_free");
-    auto measureFiles = FindNamed<decltype(&revcheck_measure_files)>(library, "revcheck_measure_files");
-    auto measureMemory = FindNamed<decltype(&revcheck_measure_memory)>(library, "revcheck_measure_memory");
-    auto versionNumber = FindNamed<decltype(&revcheck_version_number)>(library, "revcheck_version_number");
-    auto measureMany = FindNamed<decltype(&revcheck_measure_many)>(library, "revcheck_measure_many");
-    auto skipName = FindNamed<decltype(&revcheck_skip_name)>(library, "revcheck_skip_name");
-    ASSERT_TRUE(compile && measure && release && versionStamp && statusName && load && freeFiles && measureFiles &&
-                measureMemory && versionNumber && measureMany && skipName);
-    EXPECT_EQ(versionNumber(), unsigned(REVCHECK_VERSION_NUMBER));
+    ServiceExports api = {};
+    const char* missing = "";
+    ASSERT_EQ(FindServiceExports(library, &api, &missing), 1) << missing << " is not exported";
+    EXPECT_EQ(api.version_number(), unsigned(REVCHECK_VERSION_NUMBER));
 
     revcheck_formula* formula = nullptr;
     revcheck_error error;
-    ASSERT_EQ(compile("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B", &formula, &error), 1);
+    ASSERT_EQ(api.compile("A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B", &formula, &error), 1);
     revcheck_result result;
-    ASSERT_EQ(measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
+    ASSERT_EQ(api.measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
     EXPECT_EQ(result.checksum, 0x44202C3Eu);
     EXPECT_EQ(result.measured, 7u);
     revcheck_files* files = nullptr;
-    ASSERT_EQ(load(refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &files, &error), 1);
+    ASSERT_EQ(api.files_load(refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &files, &error), 1);
     revcheck_result fromFiles;
-    ASSERT_EQ(measureFiles(formula, files, &fromFiles), 1);
+    ASSERT_EQ(api.measure_files(formula, files, &fromFiles), 1);
     EXPECT_EQ(fromFiles.checksum, 0x44202C3Eu);
     // Two threads of the library's own, the second job's bad argument its own.
     revcheck_job jobs[3] = {{formula, files, {}}, {formula, nullptr, {}}, {formula, files, {}}};
-    EXPECT_EQ(measureMany(jobs, 3, 2), 0);
+    EXPECT_EQ(api.measure_many(jobs, 3, 2), 0);
     EXPECT_EQ(jobs[0].result.checksum, 0x44202C3Eu);
-    EXPECT_STREQ(statusName(jobs[1].result.status), "bad-argument");
+    EXPECT_STREQ(api.status_name(jobs[1].result.status), "bad-argument");
     EXPECT_EQ(jobs[2].result.checksum, 0x44202C3Eu);
-    freeFiles(files);
+    api.files_free(files);
     const revcheck_span none[3] = {{nullptr, 0}, {nullptr, 0}, {nullptr, 0}};
     revcheck_result fromMemory;
-    ASSERT_EQ(measureMemory(formula, none, &fromMemory), 1);
+    ASSERT_EQ(api.measure_memory(formula, none, &fromMemory), 1);
     EXPECT_EQ(fromMemory.checksum, 3u);  // the seeds pass through: C=3
     EXPECT_EQ(fromMemory.measured, 0u);
-    EXPECT_STREQ(skipName(int(fromMemory.skipped[0])), "no-path");
-    release(formula);
+    EXPECT_STREQ(api.skip_name(int(fromMemory.skipped[0])), "no-path");
+    api.free(formula);
 
-    EXPECT_EQ(compile("4 A=A*S", &formula, &error), 0);
-    EXPECT_STREQ(statusName(error.status), "not-compiled");
+    EXPECT_EQ(api.compile("4 A=A*S", &formula, &error), 0);
+    EXPECT_STREQ(api.status_name(error.status), "not-compiled");
     EXPECT_EQ(error.position, 5);
 
     uint32_t version = 0;
     char stamp[kStampCapacity];
-    ASSERT_EQ(versionStamp(refs.versionFile.c_str(), &version, stamp, sizeof stamp), 1);
+    ASSERT_EQ(api.version_stamp(refs.versionFile.c_str(), &version, stamp, sizeof stamp), 1);
     EXPECT_EQ(version, 0x02000B2Cu);
     EXPECT_STREQ(stamp, "one.dll 12/31/99 23:59:58 1500");
     UnloadSharedLibrary(library);

@@ -52,6 +52,13 @@ def pass_on_bound_notes(stderr):
     return notes
 
 
+def gave_up(notes):
+    """Whether scripts/run-bounded's notes on a run (pass_on_bound_notes)
+    say that it ended the run past its bound on every try: the run's output
+    is then none of the program's own."""
+    return bool(notes) and notes[-1].startswith(BOUND_NOTE + "gave up")
+
+
 def give_up_if_too_long(command):
     elapsed = time.monotonic() - STARTED
     if elapsed > BOUNDS["MANY_RUNS_SECONDS"]:
@@ -76,7 +83,7 @@ def run_tool(command, emulated):
         runs_done += 1
         out = done.stdout.decode("latin-1")
         notes = pass_on_bound_notes(done.stderr)
-        if notes and notes[-1].startswith(BOUND_NOTE + "gave up"):
+        if gave_up(notes):
             raise SystemExit("giving up: an emulated run of the tool passed its bound twice: %r" % command)
         if out.strip() or not emulated:
             return done.returncode, out

@@ -12,6 +12,7 @@
 
 #include "platform/faults.h"
 #include "platform/platform.h"
+#include "support/linux_refusals.h"
 #include "support/pe_fixture.h"
 #include "support/test_paths.h"
 
@@ -67,25 +68,12 @@ TEST(FileViewLinux, UnreadableFileIsRefused) {
     EXPECT_FALSE(SkippedAsNotPermitted(path));
 }
 
-// Refusals that root meets too carry the system's own error number: a link
-// to itself, and a name longer than a directory entry holds. A device is
-// not a regular file.
+// Refusals that root meets too carry the system's own error number; a
+// device is not a regular file (the table of support/linux_refusals.h).
 TEST(FileViewLinux, RefusalsCarryTheSystemError) {
-    std::string dir = TestScratchDirectory("file-view-refusals");
-    std::string loop = dir + "/loop";
-    unlink(loop.c_str());
-    ASSERT_EQ(0, symlink("loop", loop.c_str()));
-    const struct {
-        std::string path;
-        FileViewFailure kind;
-        uint32_t systemError;
-    } cases[] = {
-        {loop, kViewNotOpened, ELOOP},
-        {dir + "/" + std::string(300, 'n'), kViewNotOpened, ENAMETOOLONG},
-        {"/dev/null", kViewNotRegular, 0},
-        {"/proc/self/maps", kViewEmpty, 0},  // /proc reports a size of 0
-    };
-    for (const auto& c : cases) {
+    const std::vector<LinuxRefusal> cases = MakeLinuxRefusals(TestScratchDirectory("file-view-refusals"));
+    ASSERT_FALSE(cases.empty());
+    for (const LinuxRefusal& c : cases) {
         FileView view;
         ViewFailure failure;
         int opened = OpenFileView(c.path.c_str(), &view, &failure, kPathAnsi);
@@ -93,7 +81,7 @@ TEST(FileViewLinux, RefusalsCarryTheSystemError) {
         // A view that opened against expectation is closed, so that the
         // live count the later tests check stays right.
         if (opened) CloseFileView(&view);
-        EXPECT_EQ(c.kind, failure.kind) << c.path;
+        EXPECT_EQ(c.view, failure.kind) << c.path;
         EXPECT_EQ(c.systemError, failure.systemError) << c.path;
     }
     EXPECT_EQ(0, platformFaults.liveViews);

@@ -19,9 +19,6 @@
 
 namespace {
 
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-constexpr uint32_t kSampleChecksum = 0x44202C3E;
-
 std::vector<EngineKind> EnginesOfThisHost() {
     if (kHostRunsGeneratedCode) return {kEngineJit, kEnginePortable};
     return {kEnginePortable};
@@ -64,11 +61,8 @@ void ExpectSameResult(const revcheck_result& got, const revcheck_result& expecte
 
 TEST(LoadedFiles, AgreeWithMeasureOnGeneratedFormulasAndFiles) {
     ASSERT_EQ(ReferencesWritten(), 1);
-    const ReferencePaths& refs = References().paths;
     TestRandom random = {0x10ADED};
-    std::vector<std::string> files = WriteRandomFiles(&random, "loaded-random");
-    files.push_back(refs.host);
-    files.push_back(refs.file3);
+    const std::vector<std::string> files = WriteRandomFilesAndReferences(&random, "loaded-random");
     std::vector<std::vector<unsigned char>> bytes(files.size());
     std::vector<int> present(files.size());
     for (size_t i = 0; i < files.size(); i++) bytes[i] = ReadTestFile(files[i], &present[i]);
@@ -117,10 +111,9 @@ TEST(LoadedFiles, AgreeWithMeasureOnGeneratedFormulasAndFiles) {
 }
 
 TEST(LoadedFiles, MeasureTheSampleAndSkipAsMeasureDoes) {
-    ASSERT_EQ(ReferencesWritten(), 1);
-    const ReferencePaths& refs = References().paths;
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
+    ASSERT_EQ(CompileSampleOverReferences(&formula), 1);
+    const ReferencePaths& refs = References().paths;
     const std::string missing = refs.file2 + ".missing";
     struct Case {
         const char* host;
@@ -159,7 +152,8 @@ TEST(LoadedFiles, MeasureTheSampleAndSkipAsMeasureDoes) {
     revcheck_free(formula);
 }
 
-// A directory opens on no system, so it is skipped as a missing file is.
+// A directory is no regular file on either system (Linux opens it and its
+// status refuses it, Windows refuses the open): a load skips it.
 TEST(LoadedFiles, DirectoryIsSkipped) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
@@ -171,6 +165,8 @@ TEST(LoadedFiles, DirectoryIsSkipped) {
     revcheck_result result;
     ASSERT_EQ(revcheck_measure_files(formula, set, &result), 1);
     EXPECT_EQ(result.measured, 2u);
+    EXPECT_EQ(result.skipped[0], uint32_t(REVCHECK_SKIP_NOT_REGULAR));
+    EXPECT_EQ(result.skipped[2], uint32_t(REVCHECK_SKIP_NOT_REGULAR));
     revcheck_files_free(set);
     revcheck_free(formula);
 }

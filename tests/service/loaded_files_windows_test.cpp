@@ -9,14 +9,12 @@
 #include <string>
 
 #include "entry/entry.h"
+#include "platform/faults.h"
 #include "revcheck.h"
 #include "support/revision_check.h"
 #include "support/test_paths.h"
 
 namespace {
-
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-constexpr uint32_t kSampleChecksum = 0x44202C3E;
 
 std::wstring Widen(const std::string& text, UINT codePage) {
     int length = MultiByteToWideChar(codePage, 0, text.c_str(), -1, nullptr, 0);
@@ -154,6 +152,37 @@ TEST(LoadedFilesWindows, SkipReasonsOfWindows) {
     }
     CloseHandle(holder);
     revcheck_free(formula);
+}
+
+// Leaves the stack below the caller's frame full of ones, as a program's
+// earlier calls leave it: a local that the next call forgets to set then
+// holds no zero.
+__attribute__((noinline)) void DirtyTheStack() {
+    volatile unsigned char bytes[16384];
+    for (size_t i = 0; i < sizeof bytes; i++) bytes[i] = 0xFF;
+}
+
+// A UTF-8 path longer than MAX_PATH takes pages for its wide form; without
+// them the file cannot be opened, and is unreadable rather than skipped. A
+// load that meets it first fails, and closes only what it opened: the files
+// after it, never reached, have no view to close.
+TEST(LoadedFilesWindows, LoadEndedByAnUnreadableFileClosesOnlyItsViews) {
+    ASSERT_EQ(ReferencesWritten(), 1);
+    const ReferencePaths& refs = References().paths;
+    const std::string longPath = TestScratchDirectory("long-unreadable") + "\\" + std::string(300, 'n') + ".bin";
+    const int32_t pages = platformFaults.livePages;
+    const int32_t views = platformFaults.liveViews;
+    ResetFaults();
+    platformFaults.failAt[kAllocatePages] = 1;  // the long path's wide form
+    DirtyTheStack();
+    revcheck_files* set = nullptr;
+    revcheck_error error;
+    EXPECT_EQ(revcheck_files_load(longPath.c_str(), refs.file2.c_str(), refs.file3.c_str(), &set, &error), 0);
+    ResetFaults();
+    EXPECT_EQ(error.status, REVCHECK_FILE_UNREADABLE);
+    EXPECT_EQ(set, nullptr);
+    EXPECT_EQ(platformFaults.liveViews, views);
+    EXPECT_EQ(platformFaults.livePages, pages);
 }
 
 }  // namespace

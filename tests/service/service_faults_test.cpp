@@ -14,9 +14,6 @@
 
 namespace {
 
-const char kFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-constexpr uint32_t kSampleChecksum = 0x44202C3E;
-
 struct LiveCounts {
     int32_t pages, views;
 };
@@ -40,7 +37,7 @@ int RunWithFault(PlatformOperation operation, uint32_t k) {
 
     revcheck_formula* formula = nullptr;
     revcheck_error error = {};
-    int compiled = revcheck_compile(kFormula, &formula, &error);
+    int compiled = revcheck_compile(kSampleFormula, &formula, &error);
     revcheck_result result = {};
     int measured = 0;
     if (compiled) {
@@ -94,7 +91,7 @@ TEST(ServiceFaults, MeasuringNeedsNoAllocationOrProtectionChange) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(kFormula, &formula, nullptr), 1);
+    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
     ResetFaults();
     platformFaults.failAt[kProtectPages] = 1;
     revcheck_result result = {};
@@ -140,7 +137,7 @@ int LoadWithFault(PlatformOperation operation, uint32_t k, const revcheck_formul
 TEST(ServiceFaults, EveryFailedOperationOfALoadGivesACleanStatusAndLeavesNothing) {
     ASSERT_EQ(ReferencesWritten(), 1);
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(kFormula, &formula, nullptr), 1);
+    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
     const PlatformOperation operations[] = {kAllocatePages, kOpenFile, kReadFile};
     for (PlatformOperation operation : operations) {
         uint32_t k = 1;

@@ -23,15 +23,11 @@
 
 namespace {
 
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-
 TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
     TestRandom random = {0x5EC71CE};
-    std::vector<std::string> files = WriteRandomFiles(&random, "service-random");
-    files.push_back(refs.host);
-    files.push_back(refs.file3);
+    const std::vector<std::string> files = WriteRandomFilesAndReferences(&random, "service-random");
     GeneratorOptions options = {1, 1, 6};
     uint32_t measuredCount = 0, refusedCount = 0;
     for (uint32_t i = 0; i < 400; i++) {
@@ -84,14 +80,13 @@ TEST(ServiceApi, AgreesWithCheckRevisionOnGeneratedFormulasAndFiles) {
 TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
     ASSERT_EQ(ReferencesWritten(), 1);
     const ReferencePaths& refs = References().paths;
-    const char* text = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
     uint32_t version = 0, checksum = 0;
     char stamp[kStampCapacity];
-    ASSERT_EQ(CheckRevision(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), text, &version,
-                            &checksum, stamp),
+    ASSERT_EQ(CheckRevision(refs.versionFile.c_str(), refs.file2.c_str(), refs.file3.c_str(), kSampleFormula,
+                            &version, &checksum, stamp),
               1);
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(text, &formula, nullptr), 1);
+    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
     revcheck_result result;
     ASSERT_EQ(revcheck_measure(formula, OwnExecutablePath().c_str(), refs.file2.c_str(), refs.file3.c_str(),
                                &result),
@@ -102,13 +97,12 @@ TEST(ServiceApi, OwnExecutableAsHostGivesCheckRevisionsChecksum) {
 }
 
 TEST(ServiceApi, MeasuresTheSampleAndSkipsNullPaths) {
-    ASSERT_EQ(ReferencesWritten(), 1);
-    const ReferencePaths& refs = References().paths;
     revcheck_formula* formula = nullptr;
-    ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
+    ASSERT_EQ(CompileSampleOverReferences(&formula), 1);
+    const ReferencePaths& refs = References().paths;
     revcheck_result result;
     ASSERT_EQ(revcheck_measure(formula, refs.host.c_str(), refs.file2.c_str(), refs.file3.c_str(), &result), 1);
-    EXPECT_EQ(result.checksum, 0x44202C3Eu);
+    EXPECT_EQ(result.checksum, kSampleChecksum);
     EXPECT_EQ(result.c, result.checksum);
     EXPECT_EQ(result.measured, 7u);
     EXPECT_EQ(result.status, REVCHECK_OK);

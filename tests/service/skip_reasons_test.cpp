@@ -15,8 +15,6 @@
 
 namespace {
 
-const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
-
 struct SkipCase {
     const char* name;
     std::string path;  // file2; "(null)" for a null path
@@ -91,11 +89,13 @@ TEST(SkipReasons, SpansNameTheirOwnReason) {
     revcheck_free(formula);
 }
 
-// A refused formula opens no file: no reason for any.
-TEST(SkipReasons, RefusedFormulaSkipsNothing) {
+// A measurement refused for want of a formula opens no file: no reason for
+// any.
+TEST(SkipReasons, MeasurementWithoutFormulaSkipsNothing) {
     revcheck_result result;
     memset(&result, 0x5A, sizeof result);
     EXPECT_EQ(revcheck_measure(nullptr, nullptr, nullptr, nullptr, &result), 0);
+    EXPECT_EQ(result.status, REVCHECK_BAD_ARGUMENT);
     for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(result.skipped[i], uint32_t(REVCHECK_NOT_SKIPPED));
 }
 

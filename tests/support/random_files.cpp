@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 
+#include "support/revision_check.h"
 #include "support/test_paths.h"
 
 std::vector<std::string> WriteRandomFiles(TestRandom* random, const std::string& name) {
@@ -17,6 +18,13 @@ std::vector<std::string> WriteRandomFiles(TestRandom* random, const std::string&
         paths.push_back(path);
     }
     paths.push_back(dir + "/missing.bin");
+    return paths;
+}
+
+std::vector<std::string> WriteRandomFilesAndReferences(TestRandom* random, const std::string& name) {
+    std::vector<std::string> paths = WriteRandomFiles(random, name);
+    paths.push_back(References().paths.host);
+    paths.push_back(References().paths.file3);
     return paths;
 }
 

@@ -12,5 +12,9 @@
 // their paths, the missing one last.
 std::vector<std::string> WriteRandomFiles(TestRandom* random, const std::string& name);
 
+// The same files, then the reference host and file3 (References()): files
+// of the sample among them, one with a version resource.
+std::vector<std::string> WriteRandomFilesAndReferences(TestRandom* random, const std::string& name);
+
 // The bytes of the file at path, and whether it could be read at all.
 std::vector<unsigned char> ReadTestFile(const std::string& path, int* present);

@@ -7,6 +7,13 @@
 
 const char kReferenceStamp[] = "one.dll 12/31/99 23:59:58 1500";
 
+const char kSampleFormula[] = "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B";
+
+int CompileSampleOverReferences(revcheck_formula** formula) {
+    *formula = nullptr;
+    return ReferencesWritten() && revcheck_compile(kSampleFormula, formula, nullptr);
+}
+
 RevisionCall CallCheckRevision(const std::string& host, const std::string& versionFile, const std::string& file2,
                                const std::string& file3, const char* formula) {
     RevisionCall call = {};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "entry/entry.h"
+#include "revcheck.h"
 #include "support/checksum_model.h"
 #include "support/reference_files.h"
 
@@ -40,3 +41,13 @@ const ReferenceSet& References();
 
 // 1 when the reference files were written.
 inline int ReferencesWritten() { return References().host.present && References().host.bytes.size() == 2048; }
+
+// The sample formula of the service tests, and its checksum over the
+// reference host, file2 and file3.
+extern const char kSampleFormula[];
+constexpr uint32_t kSampleChecksum = 0x44202C3E;
+
+// Where most service tests start: the reference files written and the
+// sample formula compiled through the service API. 1 with *formula, which
+// the caller frees; 0 when either failed.
+int CompileSampleOverReferences(revcheck_formula** formula);

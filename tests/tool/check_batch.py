@@ -35,7 +35,8 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
-from tool_runs import EMULATOR_RETRIES, pass_on_bound_notes, run_tool, start_wine_services  # noqa: E402
+from tool_runs import (BOUNDS, EMULATOR_RETRIES, gave_up, pass_on_bound_notes, run_tool,  # noqa: E402
+                       start_wine_services)
 
 FORMULAS = [
     "A=1 B=2 C=3 4 A=A^S B=B-C C=C+A A=A+B",
@@ -71,11 +72,13 @@ def tool_command(args, *words):
     return ([args.emulator] if args.emulator else []) + [args.tool] + list(words)
 
 
-def run_batch(args, lines, jobs=4, cache=None, answers_due=None):
+def run_batch(args, lines, jobs=4, cache=None, short=False):
     """Runs batch over lines (str or bytes); returns (exit, answers, stderr).
-    With answers_due, an emulated run that printed fewer answers and exited
-    0 is run again: Wine on a loaded machine can lose a process's output, as
-    it can for the single runs (tool_runs.run_tool)."""
+    Emulated, a short batch (short: a line or two) is bounded as a short run
+    (REVCHECK_RUN=short), and run again when scripts/run-bounded ended both
+    of its tries past that bound: the emulator hung, twice, before the tool
+    could answer. A run that ended by itself is never run again, whatever it
+    printed: answers missing from it were lost, which the checks report."""
     raw = b"".join((line if isinstance(line, bytes) else line.encode("utf-8")) + b"\n" for line in lines)
     # The requests come from a file, which an emulated run that is ended
     # past its bound and tried again reads anew (scripts/run-bounded).
@@ -83,15 +86,20 @@ def run_batch(args, lines, jobs=4, cache=None, answers_due=None):
     with open(requests_path, "wb") as f:
         f.write(raw)
     words = ["batch", "--jobs", str(jobs)] + (["--cache-size", cache] if cache is not None else [])
-    for _ in range(1 + (EMULATOR_RETRIES if args.emulator and answers_due is not None else 0)):
+    env, timeout, tries = None, 600, 1
+    if args.emulator and short:
+        env = dict(os.environ, REVCHECK_RUN="short")
+        timeout = 2 * (BOUNDS["SHORT_RUN_SECONDS"] + BOUNDS["KILL_GRACE_SECONDS"]) + 60
+        tries += EMULATOR_RETRIES
+    for attempt in range(tries):
         with open(requests_path, "rb") as requests_file:
-            done = subprocess.run(tool_command(args, *words), stdin=requests_file,
-                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
-        pass_on_bound_notes(done.stderr)
-        answers = [parse_answer(line) for line in done.stdout.splitlines() if line.strip()]
-        if answers_due is None or len(answers) >= answers_due or done.returncode != 0:
+            done = subprocess.run(tool_command(args, *words), stdin=requests_file, stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, env=env, timeout=timeout)
+        notes = pass_on_bound_notes(done.stderr)
+        if not gave_up(notes) or attempt + 1 == tries:
             break
-        print("emulated batch gave %d of %d answers; trying again" % (len(answers), answers_due), file=sys.stderr)
+        print("an emulated batch passed its bound on both tries; running it again", file=sys.stderr)
+    answers = [parse_answer(line) for line in done.stdout.splitlines() if line.strip()]
     return done.returncode, answers, done.stderr
 
 
@@ -215,7 +223,7 @@ def check_random_lines(args, problems):
     # The loaded sets change no answer: the same lines measured as files,
     # and by one thread.
     for jobs, cache in ((4, "0"), (1, None)):
-        _, other, _ = run_batch(args, lines, jobs=jobs, cache=cache, answers_due=len(answers))
+        _, other, _ = run_batch(args, lines, jobs=jobs, cache=cache)
         if other != answers:
             differ = [i for i, (a, b) in enumerate(zip(answers, other)) if a != b][:1]
             problems.append("--jobs %d --cache-size %s: %d answers, first difference at %r" % (
@@ -245,9 +253,9 @@ def check_many_sets_in_a_small_cache(args, problems):
         host, file2, file3 = rng.choice(sets)
         lines.append(json.dumps({"id": i, "formula": rng.choice(FORMULAS[:3]), "host": host, "file2": file2,
                                  "file3": file3}))
-    _, expected, _ = run_batch(args, lines, jobs=4, cache="0", answers_due=len(lines))
+    _, expected, _ = run_batch(args, lines, jobs=4, cache="0")
     for jobs, cache in ((4, "20K"), (1, "20k"), (4, "1")):
-        status, answers, stderr = run_batch(args, lines, jobs=jobs, cache=cache, answers_due=len(lines))
+        status, answers, stderr = run_batch(args, lines, jobs=jobs, cache=cache)
         if status != 0 or answers != expected or len(answers) != len(lines):
             problems.append("many sets, --jobs %d --cache-size %s: exit %d, %d answers %s (%r)" % (
                 jobs, cache, status, len(answers), "equal" if answers == expected else "differ", stderr[-200:]))
@@ -284,7 +292,7 @@ def check_replaced_files(args, problems):
             process.stdin.flush()
             answer = read_line_within(process.stdout, ANSWER_WAIT)
             seen.append(json.loads(answer) if answer else None)
-            _, alone, _ = run_batch(args, [request], jobs=1, cache="0", answers_due=1)
+            _, alone, _ = run_batch(args, [request], jobs=1, cache="0", short=True)
             if seen[-1] is None or [seen[-1]] != alone:
                 problems.append("--jobs %s, after change %d: answered %r, measured as files %r" % (
                     jobs, step, seen[-1], alone))

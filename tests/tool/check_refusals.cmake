@@ -12,13 +12,8 @@ set(cases
 string(REPEAT " A=A^S" 50 long_step)
 list(APPEND cases "4${long_step}|the step formula is longer than 255 characters")
 
-function(run_tool out_var err_var)
-  execute_process(COMMAND ${EMULATOR} ${TOOL} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  string(REPLACE "\r" "" out "${out}")
-  string(REPLACE "\r" "" err "${err}")
-  set(${out_var} "${out}" PARENT_SCOPE)
-  set(${err_var} "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/tool_run.cmake)
+set(files ${SAMPLE}/one.dll::${SAMPLE}/file2.bin::${SAMPLE}/file3.bin)
 
 foreach(case IN LISTS cases)
   string(FIND "${case}" "|" bar REVERSE)
@@ -26,10 +21,10 @@ foreach(case IN LISTS cases)
   math(EXPR after "${bar} + 1")
   string(SUBSTRING "${case}" ${after} -1 message_pattern)
 
-  run_tool(view_text ignored compile "${formula}")
-  run_tool(view_json ignored compile --json "${formula}")
-  run_tool(ignored measure_err ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin "${formula}")
-  run_tool(measure_json ignored --json ${SAMPLE}/one.dll ${SAMPLE}/file2.bin ${SAMPLE}/file3.bin "${formula}")
+  run_tool("compile::${formula}" view_text ignored ignored)
+  run_tool("compile::--json::${formula}" view_json ignored ignored)
+  run_tool("${files}::${formula}" ignored measure_err ignored)
+  run_tool("--json::${files}::${formula}" measure_json ignored ignored)
 
   # The library's message, as --json of a measurement gives it.
   string(JSON message ERROR_VARIABLE json_error GET "${measure_json}" message)

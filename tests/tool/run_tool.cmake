@@ -10,41 +10,9 @@
 #   STDOUT_TO               a file that takes standard output instead (such as /dev/full)
 #   STDIN_FROM              a file that standard input reads (by default it is the caller's)
 #   TOOL_ENV                NAME=VALUE set in the tool's environment
-# Line ends are compared without carriage returns: the Windows tool writes
-# CRLF to a text-mode standard output.
+# The run itself is tool_run.cmake's.
 
-function(run_tool args_text out_var err_var exit_var)
-  string(REPLACE "::" ";" args "${args_text}")
-  set(input)
-  if(DEFINED STDIN_FROM)
-    set(input INPUT_FILE ${STDIN_FROM})
-  endif()
-  set(env_prefix "")
-  if(DEFINED TOOL_ENV)
-    set(env_prefix ${CMAKE_COMMAND} -E env ${TOOL_ENV})
-  endif()
-  if(DEFINED STDOUT_TO)
-    execute_process(COMMAND ${env_prefix} ${EMULATOR} ${TOOL} ${args} ${input}
-      OUTPUT_FILE ${STDOUT_TO} ERROR_VARIABLE err RESULT_VARIABLE exit_status)
-    set(out "")
-  else()
-    execute_process(COMMAND ${env_prefix} ${EMULATOR} ${TOOL} ${args} ${input}
-      OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE exit_status)
-  endif()
-  string(REPLACE "\r" "" out "${out}")
-  string(REPLACE "\r" "" err "${err}")
-  # What the emulator's wrapper said about an ended and retried run
-  # (scripts/run-bounded) is shown, not compared.
-  string(REGEX MATCHALL "run-bounded: [^\n]*\n" notes "${err}")
-  string(REGEX REPLACE "run-bounded: [^\n]*\n" "" err "${err}")
-  if(notes)
-    string(JOIN "" notes ${notes})
-    message(STATUS "${notes}")
-  endif()
-  set(${out_var} "${out}" PARENT_SCOPE)
-  set(${err_var} "${err}" PARENT_SCOPE)
-  set(${exit_var} "${exit_status}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/tool_run.cmake)
 
 run_tool("${ARGS}" out err exit_status)
 set(seen "exit status ${exit_status}\n--- stdout\n${out}--- stderr\n${err}---")

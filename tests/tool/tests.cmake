@@ -156,7 +156,9 @@ tool_test(refused_too_long ARGS ${SAMPLE_HOST} ${SAMPLE_FILES} "4${LONG_STEP}"
 add_test(NAME tool_refusal_reasons
          COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
                  -DSAMPLE=${TOOL_SAMPLE} -P ${TOOL_TEST_DIR}/check_refusals.cmake)
-set_tests_properties(tool_refusal_reasons PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300)
+# Each of its runs is one tool run: under an emulator, bounded as a short run.
+set_tests_properties(tool_refusal_reasons PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300
+                     ENVIRONMENT REVCHECK_RUN=short)
 
 # Bad usage: exit status 2, nothing on standard output, one line on standard
 # error that names the problem and points to --help.
