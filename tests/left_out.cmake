@@ -22,7 +22,8 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
     "platform_tests|PlacementLinux.FullLowRangeFallsBackToFreeAddressesAndNeverReplaces|qemu takes MAP_FIXED_NOREPLACE as a hint and maps elsewhere"
     "entry_tests|HostModuleLinux.DeletedOrReplacedExecutableIsStillItself:HostModuleLinux.LongPathIsNotCut|they start copies of the test program, which only the emulator can run"
     "hostile_tests|HostilePaths.SparseFilesOf2To4GiBAreMeasured|it reads 6 GiB, an hour under emulation; the piece reading is the same code in the native builds"
-    "faults_tests|AddressLimit.NoWrongChecksumUnderAnyLimit|an address-space limit binds the emulator's own memory, not the program's")
+    "faults_tests|AddressLimit.NoWrongChecksumUnderAnyLimit|an address-space limit binds the emulator's own memory, not the program's"
+    "service_tests|ServiceFork.*|under the emulator, which forks a threaded program itself, about one run in a hundred left children hung, never seen natively; the native builds run the same fork handlers")
 endif()
 
 # The arguments that leave out the tests of `program` (none: empty), and the
