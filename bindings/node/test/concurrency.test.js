@@ -51,13 +51,6 @@ test('formulas compiled side by side measure apart', () => withTempDir(async (di
   formulas.forEach((formula) => formula.close());
 }));
 
-// Mappings below 4 GiB: where the library keeps its code and data; Node's
-// own heaps lie above.
-function lowMappings() {
-  return fs.readFileSync('/proc/self/maps', 'utf8').split('\n')
-    .filter((line) => line && parseInt(line.split('-')[0], 16) < 2 ** 32).length;
-}
-
 // Records the handles freed through the library, passing the calls on.
 function recordFrees(t) {
   const freed = [];
@@ -73,30 +66,24 @@ function recordFrees(t) {
 
 test('a thousand promises on one formula resolve, and close() then frees it', (t) => withTempDir(async (dir) => {
   // Beyond koffi's limit of asynchronous calls (256) the calls wait in the
-  // package, never rejected; after close() the handle and its code go.
+  // package, never rejected; after close() the library frees the handle once
+  // the last of them has ended.
   const [files] = fileSets(dir, 1);
   const freed = recordFrees(t);
-  const round = async (k) => {
-    // A step of its own each round: no round shares another's code.
+  const handles = [];
+  for (let k = 0; k < 10; k++) {
     const formula = revcheck.compile(`4 A=A+S ${'B=B^A '.repeat(k)}C=C-B`);
+    handles.push(formula._state.handle);
     const want = formula.measureSync(...files);
     const running = Array.from({ length: 1000 }, () => formula.measure(...files));
     formula.close();
     assert.deepEqual(await Promise.all(running), Array(1000).fill(want));
-    return formula;
-  };
-  // The first rounds fill the library's bounded caches of pages.
-  for (let k = 0; k < 3; k++) await round(k);
-  const before = lowMappings();
-  for (let k = 3; k < 13; k++) {
-    const formula = await round(k);
     assert.equal(formula._state.handle, null);
   }
-  assert.equal(freed.length, 13);
-  // A leaked formula keeps its code mapping: ten rounds would add ten. A
-  // read buffer more, when more calls than before happened to overlap, adds
-  // one.
-  assert.ok(lowMappings() <= before + 3, `${before} mappings below 4 GiB before, ${lowMappings()} after`);
+  // Each formula freed once, by the library's own call: the built code of a
+  // step outlives its formulas in the library's cache of steps, so the
+  // process's mappings no longer tell a leaked formula from a freed one.
+  assert.deepEqual(freed, handles);
 }));
 
 test('a call that koffi refuses at once still ends, so close() frees the formula', (t) => withTempDir(async (dir) => {
