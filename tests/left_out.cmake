@@ -18,7 +18,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR MATCHES "qemu")
     "hostile_tests|HostilePathsLinux.DevicesAndProcFiles|qemu serves /proc/self/maps and the like as regular files"
     "platform_tests|FileViewLinux.RefusalsCarryTheSystemError|qemu serves /proc/self/maps and the like as regular files"
     "service_tests|SkipReasonsLinux.SystemRefusalsDevicesAndProcFiles|qemu serves /proc/self/maps and the like as regular files"
-    "soak_tests|Soak.ManyCallsLeaveTheProcessFlat|the resident size is the emulator's, its translated code included"
+    "soak_tests|Soak.ManyCallsLeaveTheProcessFlat:Soak.ManyDistinctStepsLeaveTheProcessFlat|the resident size is the emulator's, its translated code included"
     "platform_tests|PlacementLinux.FullLowRangeFallsBackToFreeAddressesAndNeverReplaces|qemu takes MAP_FIXED_NOREPLACE as a hint and maps elsewhere"
     "entry_tests|HostModuleLinux.DeletedOrReplacedExecutableIsStillItself:HostModuleLinux.LongPathIsNotCut|they start copies of the test program, which only the emulator can run"
     "hostile_tests|HostilePaths.SparseFilesOf2To4GiBAreMeasured|it reads 6 GiB, an hour under emulation; the piece reading is the same code in the native builds"

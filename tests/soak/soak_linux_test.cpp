@@ -1,11 +1,17 @@
 // 100,000 calls in one process leave the resident size and the number of
-// mappings where they were after a warm-up.
+// mappings where they were after a warm-up: with the same few formulas, and
+// with a step never seen before at every call, which makes the step-image
+// cache give up an image for each one it keeps.
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "platform/faults.h"
+#include "program/step_cache.h"
+#include "revcheck.h"
 #include "support/revision_check.h"
 
 namespace {
@@ -63,4 +69,44 @@ TEST(Soak, ManyCallsLeaveTheProcessFlat) {
     EXPECT_EQ(platformFaults.livePages, pagesBefore);
     EXPECT_LE(mappingsAfter, mappingsBefore + 2);
     EXPECT_LE(residentAfter, residentBefore + kResidentSlackKiB);
+}
+
+TEST(Soak, ManyDistinctStepsLeaveTheProcessFlat) {
+    auto compileAndFree = [](uint32_t n) {
+        // Seventeen statements, each an addition or a subtraction by its
+        // bit of n: a step text of its own for every n below 2^17.
+        std::string text = "4 A=A^S";
+        for (uint32_t bit = 0; bit < 17; bit++) text += (n >> bit) & 1 ? " B=B+A" : " B=B-A";
+        text += " C=C^B";
+        revcheck_formula* formula = nullptr;
+        int ok = revcheck_compile(text.c_str(), &formula, nullptr);
+        revcheck_free(formula);
+        return ok;
+    };
+    static_assert(2 * kStepCacheImages + kCalls < (1u << 17), "the steps below must be distinct");
+    // Twice the cache's bound first, so that it is full and gives up one
+    // image for each new one from then on.
+    uint32_t n = 1;
+    for (; n <= 2 * kStepCacheImages; n++) ASSERT_EQ(compileAndFree(n), 1) << n;
+    long residentBefore = ResidentKiB();
+    long mappingsBefore = MappingCount();
+    int32_t pagesBefore = platformFaults.livePages;
+    uint32_t failed = 0;
+    for (uint32_t i = 0; i < kCalls; i++, n++) failed += compileAndFree(n) != 1;
+    long residentAfter = ResidentKiB();
+    long mappingsAfter = MappingCount();
+    printf("%u distinct steps: resident %ld -> %ld KiB, mappings %ld -> %ld\n", kCalls, residentBefore,
+           residentAfter, mappingsBefore, mappingsAfter);
+    StepCacheCounts counts = CountStepCache();
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(counts.images, kStepCacheImages);
+    EXPECT_EQ(counts.referenced, 0u);
+    EXPECT_EQ(platformFaults.livePages, pagesBefore);
+    EXPECT_LE(mappingsAfter, mappingsBefore + 2);
+#if !defined(__SANITIZE_ADDRESS__)
+    // Under the address sanitizer the compilations' released heap blocks fill
+    // its quarantine by several MiB; the pages and mappings above count the
+    // library's own memory there.
+    EXPECT_LE(residentAfter, residentBefore + kResidentSlackKiB);
+#endif
 }
