@@ -606,8 +606,13 @@ void CloseFileView(FileView* view) {
 }
 
 void GetHostModulePath(char* buffer, uint32_t size) {
+    if (size == 0) return;
     ZeroMemory(buffer, size);
+    // A path that does not fit fills the whole buffer, and not every system
+    // ends it then (Windows XP and some Wine versions leave the last byte a
+    // character of the path).
     GetModuleFileNameA(GetModuleHandleA(nullptr), buffer, size);
+    buffer[size - 1] = 0;
 }
 
 // ---- File identity -------------------------------------------------------
