@@ -81,10 +81,12 @@ void* TakeCachedCodePages(uint32_t size) {
     uint32_t pages = PageCount(size);
     void* address = nullptr;
     LockCache();
-    for (uint32_t i = 0; i < cachedCodeCount; i++) {
+    // The newest first; the rest keep their order, oldest at the front.
+    for (uint32_t i = cachedCodeCount; i-- > 0;) {
         if (cachedCode[i].pages == pages) {
             address = cachedCode[i].address;
-            cachedCode[i] = cachedCode[--cachedCodeCount];
+            memmove(&cachedCode[i], &cachedCode[i + 1], (cachedCodeCount - i - 1) * sizeof cachedCode[0]);
+            cachedCodeCount--;
             break;
         }
     }
@@ -98,14 +100,21 @@ int IsKeptCodeSize(uint32_t size) {
     return pages != 0 && pages <= kCachedCodePagesMost;
 }
 
-int KeepReleasedCodePages(void* address, uint32_t size) {
+int KeepReleasedCodePages(void* address, uint32_t size, void** displaced, uint32_t* displacedSize) {
+    *displaced = nullptr;
+    *displacedSize = 0;
     if (!IsKeptCodeSize(size)) return 0;
     uint32_t pages = PageCount(size);
     LockCache();
-    int kept = cachedCodeCount < kCachedCodeLimit;
-    if (kept) cachedCode[cachedCodeCount++] = KeptCode{address, pages};
+    if (cachedCodeCount == kCachedCodeLimit) {
+        *displaced = cachedCode[0].address;
+        *displacedSize = cachedCode[0].pages * kCachedPageSize;
+        memmove(&cachedCode[0], &cachedCode[1], (kCachedCodeLimit - 1) * sizeof cachedCode[0]);
+        cachedCodeCount--;
+    }
+    cachedCode[cachedCodeCount++] = KeptCode{address, pages};
     UnlockCache();
-    return kept;
+    return 1;
 }
 
 void* TakeCachedReadBuffer() { return TakeKept(&cachedReadBuffers); }

@@ -28,9 +28,12 @@ void* TakeCachedCodePages(uint32_t size);
 // that a caller switches only such allocations to read-write first.
 int IsKeptCodeSize(uint32_t size);
 // 1 when the code allocation of `size` bytes at address, already made
-// read-write by the caller, is kept; 0 when it is too large or the cache is
-// full, and the caller must release it.
-int KeepReleasedCodePages(void* address, uint32_t size);
+// read-write by the caller, is kept; 0 when it is too large, and the caller
+// must release it. The cache keeps the allocations released last: when it is
+// full, the one kept longest makes room and comes back through *displaced
+// (null when none did) and *displacedSize, for the caller to release, so that
+// sizes no compilation asks for again cannot hold the places for good.
+int KeepReleasedCodePages(void* address, uint32_t size, void** displaced, uint32_t* displacedSize);
 
 // Read buffers (Linux): a measured file is read into a buffer of
 // kReadBufferSize bytes below 4 GiB. A few released ones are kept, contents

@@ -143,9 +143,12 @@ void ReleaseCodePages(void* address, uint32_t size) {
     if (address == nullptr) return;
     // Kept only once it can no longer run (the switch is not one of the
     // counted, injectable protection changes: releasing cannot fail).
+    void* displaced = nullptr;
+    uint32_t displacedSize = 0;
     int kept = IsKeptCodeSize(size) && mprotect(address, size, PROT_READ | PROT_WRITE) == 0 &&
-               KeepReleasedCodePages(address, size);
+               KeepReleasedCodePages(address, size, &displaced, &displacedSize);
     if (!kept) munmap(address, size);
+    if (displaced != nullptr) munmap(displaced, displacedSize);
     CountLivePages(-1);
 }
 

@@ -34,9 +34,12 @@ void ReleaseCodePages(void* address, uint32_t size) {
     // Kept only once it can no longer run (the switch is not one of the
     // counted, injectable protection changes: releasing cannot fail).
     DWORD previous;
+    void* displaced = nullptr;
+    uint32_t displacedSize = 0;
     int kept = IsKeptCodeSize(size) && VirtualProtect(address, size, PAGE_READWRITE, &previous) != 0 &&
-               KeepReleasedCodePages(address, size);
+               KeepReleasedCodePages(address, size, &displaced, &displacedSize);
     if (!kept) VirtualFree(address, 0, MEM_RELEASE);
+    if (displaced != nullptr) VirtualFree(displaced, 0, MEM_RELEASE);
     CountLivePages(-1);
 }
 

@@ -14,6 +14,8 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <sys/mman.h>
 #endif
 
 namespace {
@@ -166,6 +168,39 @@ TEST(Pages, ReleasedCodePagesComeBackZeroFilledForTheSamePageCount) {
     ASSERT_EQ(1, MakePagesExecutable(again, size - 3000));
     EXPECT_EQ(42, reinterpret_cast<int (*)()>(again)());
     ReleaseCodePages(again, size - 3000);
+    EXPECT_EQ(0, platformFaults.livePages);
+}
+
+// 1 while the page at address is mapped.
+bool IsMapped(void* address) {
+#if defined(_WIN32)
+    MEMORY_BASIC_INFORMATION info;
+    return VirtualQuery(address, &info, sizeof info) != 0 && info.State == MEM_COMMIT;
+#else
+    unsigned char resident;
+    return mincore(address, 4096, &resident) == 0;
+#endif
+}
+
+// The kept code allocations are the ones released last: four of sizes that
+// nothing asks for again fill the cache, and a fifth still takes a place,
+// the oldest making room and going back to the system. (41 to 45 pages:
+// sizes no other test here releases.)
+TEST(Pages, KeptCodePagesAreTheOnesReleasedLast) {
+    void* stale[4];
+    for (uint32_t i = 0; i < 4; i++) {
+        stale[i] = AllocateCodePages((41 + i) * 4096);
+        ASSERT_NE(nullptr, stale[i]);
+    }
+    for (uint32_t i = 0; i < 4; i++) ReleaseCodePages(stale[i], (41 + i) * 4096);
+    void* fresh = AllocateCodePages(45 * 4096);
+    ASSERT_NE(nullptr, fresh);
+    ReleaseCodePages(fresh, 45 * 4096);
+    EXPECT_TRUE(IsMapped(fresh)) << "the allocation released last was not kept";
+    EXPECT_FALSE(IsMapped(stale[0])) << "the oldest kept allocation was not given back";
+    EXPECT_EQ(fresh, AllocateCodePages(45 * 4096 - 100));
+    EXPECT_EQ(1, platformFaults.livePages);
+    ReleaseCodePages(fresh, 45 * 4096 - 100);
     EXPECT_EQ(0, platformFaults.livePages);
 }
 
