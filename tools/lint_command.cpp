@@ -10,6 +10,7 @@
 #include "hex_text.h"
 #include "step_analysis.h"
 #include "text_line.h"
+#include "tool_platform.h"
 #include "warning_text.h"
 
 // The trace is larger than a thread's stack should carry.
@@ -51,7 +52,7 @@ static std::string LintLine(uint64_t number, const TextLine& line, int* anyWarni
 int RunLintCommand(const ToolOptions* options) {
     const char* path = options->arguments[0];
     bool fromStdin = strcmp(path, "-") == 0;
-    FILE* file = fromStdin ? stdin : fopen(path, "rb");
+    FILE* file = fromStdin ? stdin : OpenFileToRead(path);
     if (file == nullptr) {
         fprintf(stderr, "revcheck: cannot read '%s'\n", path);
         return 2;

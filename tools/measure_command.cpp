@@ -22,12 +22,13 @@ static void PrintText(uint32_t version, const char* stamp, uint32_t checksum) {
 
 // For --verbose: what became of each file, on standard error. Only whole
 // 1024-byte blocks are run, so a shorter file is opened but adds nothing.
+// The path is looked up as the service API took it, in UTF-8.
 static std::string FileState(const char* path, const revcheck_result* measured, uint32_t i) {
     if (measured->skipped[i] != REVCHECK_NOT_SKIPPED)
         return "skipped: " + SkipReasonText(measured->skipped[i], measured->skip_error[i]);
     if (!((measured->measured >> i) & 1)) return "not measured";
     DirectoryEntry entry;
-    if (FindDirectoryEntry(path, &entry, kPathAnsi) && entry.sizeLow < 1024)
+    if (FindDirectoryEntry(path, &entry, kPathUtf8) && entry.sizeLow < 1024)
         return "opened, but shorter than one 1024-byte block: nothing measured";
     return "measured";
 }

@@ -11,6 +11,7 @@
 #include "engine/engine_choice.h"
 #include "lint_command.h"
 #include "measure_command.h"
+#include "tool_platform.h"
 
 static int RunCommand(const ToolOptions* options) {
     switch (options->command) {
@@ -47,6 +48,10 @@ static void WarnOfUnknownEngine(const ToolOptions* options) {
 int main(int argc, char** argv) {
     ToolOptions options;
     char error[256];
+    if (!ReadToolArguments(&argc, &argv, error, sizeof error)) {
+        fprintf(stderr, "revcheck: %s\n", error);
+        return 2;
+    }
     if (!ParseCommandLine(argc, argv, &options, error, sizeof error)) {
         fprintf(stderr, "revcheck: %s (see revcheck --help)\n", error);
         return 2;

@@ -8,7 +8,8 @@
   and each valid request is answered as `revcheck --json` answers it alone.
 - A table of hostile and edge lines, each between two good lines: deep
   nesting, duplicate keys, lines at and past the length bound, large and
-  non-integer ids, the byte form of names (a file whose name is not UTF-8).
+  non-integer ids, the byte form of names (a file whose name is not UTF-8),
+  names in Greek and Chinese.
 - Streaming: a request on an open pipe is answered before the next is sent.
 - Loaded sets: the random lines answered alike with the cache, without it
   (--cache-size 0) and at --jobs 1; many distinct sets under a bound that
@@ -28,6 +29,7 @@ import os
 import random
 import resource
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -386,6 +388,15 @@ def fixture_table(args):
          ("skipped", [None, "missing", None]), None),
         ("require_all not a boolean", json.dumps(good_request(args, require_all=1)), ("bad", "require_all"), None),
     ]
+    # Names in Greek and Chinese (on Windows outside the ANSI code page)
+    # reach the library as the UTF-8 of the JSON strings: a copy of the
+    # sample there gives the sample's answer.
+    unicode_files = {}
+    for field, path in files.items():
+        unicode_files[field] = os.path.join(args.workdir, "δείγμα-样本", os.path.basename(path))
+        os.makedirs(os.path.dirname(unicode_files[field]), exist_ok=True)
+        shutil.copyfile(path, unicode_files[field])
+    table.append(("names in Greek and Chinese", json.dumps(good_request(args, id=15, **unicode_files)), "ok", 15))
     if not args.emulator:
         # A name that is not UTF-8, as the answers print it, sent back: the
         # file is measured, and its stamp gives the same bytes.

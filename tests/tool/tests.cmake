@@ -160,6 +160,15 @@ add_test(NAME tool_refusal_reasons
 set_tests_properties(tool_refusal_reasons PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 300
                      ENVIRONMENT REVCHECK_RUN=short)
 
+# Files named in Greek and Chinese, on the command line: measured, looked at
+# by --verbose and read by lint (on Windows outside the ANSI code page).
+add_test(NAME tool_unicode_names
+         COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:revcheck_tool> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+                 -DSAMPLE=${TOOL_SAMPLE} -DWORK=${PROJECT_BINARY_DIR}/tests/tool/unicode-names
+                 -P ${TOOL_TEST_DIR}/check_unicode_names.cmake)
+set_tests_properties(tool_unicode_names PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 120
+                     ENVIRONMENT REVCHECK_RUN=short)
+
 # Bad usage: exit status 2, nothing on standard output, one line on standard
 # error that names the problem and points to --help.
 set(BAD_USAGE_CASES
@@ -304,7 +313,9 @@ if(Python3_Interpreter_FOUND)
   add_test(NAME tool_batch
            COMMAND ${Python3_EXECUTABLE} ${TOOL_TEST_DIR}/check_batch.py $<TARGET_FILE:revcheck_tool> ${TOOL_SAMPLE}
                    ${PROJECT_BINARY_DIR}/tests/tool/batch ${batch_options})
-  set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600)
+  # Wine reads file names in the locale's encoding: a UTF-8 one, for the
+  # requests that name files in Greek and Chinese.
+  set_tests_properties(tool_batch PROPERTIES FIXTURES_REQUIRED tool_sample TIMEOUT 600 ENVIRONMENT LC_ALL=C.UTF-8)
 endif()
 
 # --json stays valid JSON, and its strings give back the exact bytes, over
