@@ -1,0 +1,122 @@
+"""The developer scripts that the emulated suites run through, each copied
+into a scratch folder beside stand-ins for what it calls, with bounds of a
+second so that every case takes a second or two.
+
+- run-bounded: a run that hangs on its first try is tried again on the same
+  standard input, whether a pipe, a socket or a file gave it; a run whose
+  standard input is a pipe that is never closed, and which reads none of it,
+  ends by itself.
+
+usage: check_scripts.py SCRIPTS_DIR WORKDIR
+"""
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+# Reads all of its standard input; the first try (no mark in the folder yet)
+# then hangs, and a later one writes what it read.
+HANGS_ONCE = """#!/bin/sh
+input=$(cat; echo .)
+if [ ! -e "$1/tried" ]; then
+  : >"$1/tried"
+  exec sleep 60
+fi
+printf %s "${input%.}"
+"""
+
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAILED: " + what, file=sys.stderr)
+
+
+def write_program(path, text):
+    with open(path, "w") as f:
+        f.write(text)
+    os.chmod(path, 0o755)
+
+
+def bounded_copy(scripts, folder):
+    """run-bounded in folder, with a bound of one second for a short run."""
+    shutil.copy(os.path.join(scripts, "run-bounded"), folder)
+    with open(os.path.join(folder, "run-bounds"), "w") as f:
+        f.write("LONG_RUN_SECONDS=1\nSHORT_RUN_SECONDS=1\nKILL_GRACE_SECONDS=1\nMANY_RUNS_SECONDS=10\n")
+    write_program(os.path.join(folder, "hangs-once"), HANGS_ONCE)
+    return os.path.join(folder, "run-bounded")
+
+
+def check_retry_input(scripts, workdir):
+    data = b"".join(b"request %d\n" % i for i in range(2000))
+
+    def from_pipe(command, env):
+        return subprocess.run(command, input=data, capture_output=True, env=env, timeout=60)
+
+    def from_socket(command, env):
+        ours, theirs = socket.socketpair()
+        with ours, theirs:
+            run = subprocess.Popen(command, stdin=theirs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+            ours.sendall(data)
+            ours.shutdown(socket.SHUT_WR)
+            out, err = run.communicate(timeout=60)
+        return subprocess.CompletedProcess(command, run.returncode, out, err)
+
+    def from_file(command, env):
+        path = os.path.join(workdir, "input.txt")
+        with open(path, "wb") as f:
+            f.write(data)
+        with open(path, "rb") as f:
+            return subprocess.run(command, stdin=f, capture_output=True, env=env, timeout=60)
+
+    for name, give in (("a pipe", from_pipe), ("a socket", from_socket), ("a file", from_file)):
+        folder = tempfile.mkdtemp(dir=workdir)
+        command = [bounded_copy(scripts, folder), os.path.join(folder, "hangs-once"), folder]
+        done = give(command, dict(os.environ, REVCHECK_RUN="short"))
+        notes = done.stderr.decode("latin-1")
+        what = "run-bounded, standard input from %s: " % name
+        check("run-bounded: trying once more" in notes, what + "the first try was not ended and tried again: " + notes)
+        check(done.returncode == 0, what + "exit status %d: %s" % (done.returncode, notes))
+        check(done.stdout == data, what + "the second try read %d bytes of the %d given" % (len(done.stdout), len(data)))
+
+
+def check_open_pipe(scripts, workdir):
+    folder = tempfile.mkdtemp(dir=workdir)
+    command = [bounded_copy(scripts, folder), "echo", "answered"]
+    started = time.monotonic()
+    # The pipe's writing end stays open, unwritten, for as long as the run
+    # lasts.
+    reading, writing = os.pipe()
+    run = subprocess.Popen(command, stdin=reading, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           env=dict(os.environ, REVCHECK_RUN="short"))
+    os.close(reading)
+    try:
+        out, err = run.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        run.kill()
+        out, err = run.communicate()
+    finally:
+        os.close(writing)
+    what = "run-bounded, standard input an open pipe that it never reads: "
+    check(out == b"answered\n" and run.returncode == 0,
+          what + "exit status %d, output %r, notes %r" % (run.returncode, out, err))
+    check(time.monotonic() - started < 10, what + "took %.1f s" % (time.monotonic() - started))
+
+
+def main():
+    scripts, workdir = sys.argv[1], sys.argv[2]
+    shutil.rmtree(workdir, ignore_errors=True)
+    os.makedirs(workdir)
+    check_retry_input(scripts, workdir)
+    check_open_pipe(scripts, workdir)
+    if failures:
+        raise SystemExit("%d checks failed" % len(failures))
+    print("scripts: all checks passed")
+
+
+main()
