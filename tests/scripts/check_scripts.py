@@ -6,6 +6,8 @@ second so that every case takes a second or two.
   standard input, whether a pipe, a socket or a file gave it; a run whose
   standard input is a pipe that is never closed, and which reads none of it,
   ends by itself.
+- with-wineserver: the last suite to leave a prefix stops its server and
+  gives up the prefix's lock only once the server has gone.
 
 usage: check_scripts.py SCRIPTS_DIR WORKDIR
 """
@@ -26,6 +28,17 @@ if [ ! -e "$1/tried" ]; then
   exec sleep 60
 fi
 printf %s "${input%.}"
+"""
+
+# A wineserver that, asked to stop (-k), goes a second later, as one does
+# that -k had to kill: -w waits until it has gone.
+SLOW_SERVER = """#!/bin/sh
+running=$WINEPREFIX/server-running
+case $1 in
+  -p) [ -e "$running" ] && exit 2; : >"$running" ;;
+  -k) [ -e "$running" ] && { sleep 1; rm -f "$running"; } >/dev/null 2>&1 </dev/null & ;;
+  -w) while [ -e "$running" ]; do sleep 0.05; done ;;
+esac
 """
 
 failures = []
@@ -108,12 +121,29 @@ def check_open_pipe(scripts, workdir):
     check(time.monotonic() - started < 10, what + "took %.1f s" % (time.monotonic() - started))
 
 
+def check_server_gone_before_lock(scripts, workdir):
+    folder = tempfile.mkdtemp(dir=workdir)
+    shutil.copy(os.path.join(scripts, "with-wineserver"), folder)
+    write_program(os.path.join(folder, "wine-run"), "#!/bin/sh\n")
+    write_program(os.path.join(folder, "wineserver"), SLOW_SERVER)
+    prefix = os.path.join(folder, "prefix")
+    env = dict(os.environ, WINEPREFIX=prefix, PATH=folder + os.pathsep + os.environ["PATH"])
+    done = subprocess.run([os.path.join(folder, "with-wineserver"), "true"], capture_output=True, env=env,
+                          timeout=60)
+    what = "with-wineserver: "
+    check(done.returncode == 0, what + "exit status %d: %r" % (done.returncode, done.stderr))
+    check(os.path.exists(os.path.join(prefix, ".revcheck-suites.lock")), what + "no lock file in the prefix")
+    check(not os.path.exists(os.path.join(prefix, "server-running")),
+          what + "the server still ran when the last suite had left")
+
+
 def main():
     scripts, workdir = sys.argv[1], sys.argv[2]
     shutil.rmtree(workdir, ignore_errors=True)
     os.makedirs(workdir)
     check_retry_input(scripts, workdir)
     check_open_pipe(scripts, workdir)
+    check_server_gone_before_lock(scripts, workdir)
     if failures:
         raise SystemExit("%d checks failed" % len(failures))
     print("scripts: all checks passed")
