@@ -6,6 +6,9 @@ second so that every case takes a second or two.
   standard input, whether a pipe, a socket or a file gave it; a run whose
   standard input is a pipe that is never closed, and which reads none of it,
   ends by itself.
+- The tests' run_tool (tests/model/tool_runs.py) runs an emulated run
+  again when run-bounded ended both of its tries past their bound, and
+  never a run that ended by itself, though it printed nothing.
 - with-wineserver: the last suite to leave a prefix stops its server and
   gives up the prefix's lock only once the server has gone.
 
@@ -19,15 +22,16 @@ import sys
 import tempfile
 import time
 
-# Reads all of its standard input; the first try (no mark in the folder yet)
-# then hangs, and a later one writes what it read.
-HANGS_ONCE = """#!/bin/sh
+# hangs-first N FOLDER [WORD...]: reads all of its standard input; its first
+# N tries (counted in FOLDER/tries) then hang, and a later one writes what it
+# read, then the words as a line.
+HANGS_FIRST = """#!/bin/sh
 input=$(cat; echo .)
-if [ ! -e "$1/tried" ]; then
-  : >"$1/tried"
-  exec sleep 60
-fi
+echo >>"$2/tries"
+[ "$(wc -l <"$2/tries")" -le "$1" ] && exec sleep 60
 printf %s "${input%.}"
+shift 2
+[ $# = 0 ] || echo "$@"
 """
 
 # A wineserver that, asked to stop (-k), goes a second later, as one does
@@ -61,7 +65,7 @@ def bounded_copy(scripts, folder):
     shutil.copy(os.path.join(scripts, "run-bounded"), folder)
     with open(os.path.join(folder, "run-bounds"), "w") as f:
         f.write("LONG_RUN_SECONDS=1\nSHORT_RUN_SECONDS=1\nKILL_GRACE_SECONDS=1\nMANY_RUNS_SECONDS=10\n")
-    write_program(os.path.join(folder, "hangs-once"), HANGS_ONCE)
+    write_program(os.path.join(folder, "hangs-first"), HANGS_FIRST)
     return os.path.join(folder, "run-bounded")
 
 
@@ -89,7 +93,7 @@ def check_retry_input(scripts, workdir):
 
     for name, give in (("a pipe", from_pipe), ("a socket", from_socket), ("a file", from_file)):
         folder = tempfile.mkdtemp(dir=workdir)
-        command = [bounded_copy(scripts, folder), os.path.join(folder, "hangs-once"), folder]
+        command = [bounded_copy(scripts, folder), os.path.join(folder, "hangs-first"), "1", folder]
         done = give(command, dict(os.environ, REVCHECK_RUN="short"))
         notes = done.stderr.decode("latin-1")
         what = "run-bounded, standard input from %s: " % name
@@ -121,6 +125,29 @@ def check_open_pipe(scripts, workdir):
     check(time.monotonic() - started < 10, what + "took %.1f s" % (time.monotonic() - started))
 
 
+def check_tool_runs_retry(scripts, workdir):
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+    from tool_runs import run_tool
+
+    # (how many tries hang, the output that run_tool must give back): both
+    # tries of run-bounded's first run ended past the bound, or the only
+    # try finished by itself, printing nothing.
+    for hanging, want in ((2, "answered\n"), (0, "")):
+        folder = tempfile.mkdtemp(dir=workdir)
+        words = ["answered"] if want else []
+        command = [bounded_copy(scripts, folder), os.path.join(folder, "hangs-first"), str(hanging), folder] + words
+        what = "run_tool, %d tries hanging: " % hanging
+        try:
+            got = run_tool(command, True)
+        except SystemExit as stop:
+            got = "gave up: %s" % stop
+        with open(os.path.join(folder, "tries")) as f:
+            tries = len(f.readlines())
+        check(got == (0, want), what + "gave back %r, not %r" % (got, (0, want)))
+        # The try after the last that hung is the last.
+        check(tries == hanging + 1, what + "%d tries, not %d" % (tries, hanging + 1))
+
+
 def check_server_gone_before_lock(scripts, workdir):
     folder = tempfile.mkdtemp(dir=workdir)
     shutil.copy(os.path.join(scripts, "with-wineserver"), folder)
@@ -143,6 +170,7 @@ def main():
     os.makedirs(workdir)
     check_retry_input(scripts, workdir)
     check_open_pipe(scripts, workdir)
+    check_tool_runs_retry(scripts, workdir)
     check_server_gone_before_lock(scripts, workdir)
     if failures:
         raise SystemExit("%d checks failed" % len(failures))

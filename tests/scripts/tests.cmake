@@ -1,5 +1,5 @@
-# The developer scripts that the emulated suites run through
-# (check_scripts.py), once: they are the same for every build.
+# The developer scripts that the emulated suites run through, and the tests'
+# helper over them (check_scripts.py), once: they are the same for every build.
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND AND NOT WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 8 AND NOT CMAKE_CROSSCOMPILING_EMULATOR
    AND NOT REVCHECK_SANITIZE)
