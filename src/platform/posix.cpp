@@ -484,25 +484,23 @@ void DropLibraryLock(LibraryLock lock) { pthread_mutex_unlock(&libraryLocks[lock
 // that moment stays held in the child for ever, and the child's first
 // compilation hangs on it (as a child of Python's multiprocessing would).
 // So every lock is taken before the fork, which then finds the caches whole,
-// released in the parent, and made anew in the child, which has no other
-// thread to hold it. No lock is ever taken while another is held, so taking
-// them all in one order cannot deadlock. The library's locks are the only
-// ones that outlive a call: a reader ahead's lock belongs to the one call
-// that made it, which does not go on in the child.
+// and released after it in the parent and in the child alike: the child's
+// one thread is the thread that took them, so it may unlock them (making a
+// held mutex anew instead is undefined). No lock is ever taken while another
+// is held, so taking them all in one order cannot deadlock. The library's
+// locks are the only ones that outlive a call: a reader ahead's lock belongs
+// to the one call that made it, which does not go on in the child.
 static void TakeLocksBeforeFork() {
     for (uint32_t i = 0; i < kLibraryLockCount; i++) pthread_mutex_lock(&libraryLocks[i]);
 }
-static void ReleaseLocksInParent() {
+static void ReleaseLocksAfterFork() {
     for (uint32_t i = kLibraryLockCount; i-- > 0;) pthread_mutex_unlock(&libraryLocks[i]);
-}
-static void RenewLocksInChild() {
-    for (uint32_t i = 0; i < kLibraryLockCount; i++) pthread_mutex_init(&libraryLocks[i], nullptr);
 }
 
 // Registered once, when the library is loaded (a shared library that is
 // unloaded takes its handlers with it).
 static int RegisterForkHandlers() {
-    return pthread_atfork(TakeLocksBeforeFork, ReleaseLocksInParent, RenewLocksInChild) == 0;
+    return pthread_atfork(TakeLocksBeforeFork, ReleaseLocksAfterFork, ReleaseLocksAfterFork) == 0;
 }
 static const int forkHandlersRegistered = RegisterForkHandlers();
 

@@ -13,10 +13,11 @@ import subprocess
 import sys
 import time
 
-# How often an emulated run that printed nothing at all is tried again. The
-# tool prints a line for every formula it is given, refused or not, so an
-# empty output means the emulator lost the run (it happens, rarely, to Wine
-# under heavy parallel load), not that the tool answered.
+# How often an emulated run is run again when scripts/run-bounded ended both
+# of its tries past their bound: the emulator hung, twice, before the tool
+# could answer. A run that ended by itself is never run again, whatever it
+# printed (an empty output too): the tool prints a line for every formula it
+# is given, so what a finished run lacks is a fault for the test to report.
 EMULATOR_RETRIES = 2
 
 # The lines that scripts/run-bounded adds to a run's standard error.
@@ -68,7 +69,9 @@ def give_up_if_too_long(command):
 
 
 def run_tool(command, emulated):
-    """Runs command; returns (exit code, standard output as text)."""
+    """Runs command; returns (exit code, standard output as text). An
+    emulated run is run again, EMULATOR_RETRIES times at most, only when
+    scripts/run-bounded ended both of its tries past their bound (gave_up)."""
     global runs_done
     # The wrapper ends a short run and its retry within this time; the
     # timeout here only guards against a wrapper that does not.
@@ -81,12 +84,10 @@ def run_tool(command, emulated):
         done = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                               stderr=subprocess.PIPE, env=env, timeout=timeout)
         runs_done += 1
-        out = done.stdout.decode("latin-1")
         notes = pass_on_bound_notes(done.stderr)
-        if gave_up(notes):
-            raise SystemExit("giving up: an emulated run of the tool passed its bound twice: %r" % command)
-        if out.strip() or not emulated:
-            return done.returncode, out
-        print("emulated run printed nothing (exit %d, stderr %r); trying again: %r" % (
-            done.returncode, done.stderr.decode("latin-1")[-400:], command), file=sys.stderr)
-    return done.returncode, out
+        if not gave_up(notes):
+            return done.returncode, done.stdout.decode("latin-1")
+        print("an emulated run of the tool passed its bound on both tries; running it again: %r" % command,
+              file=sys.stderr)
+    raise SystemExit("giving up: every run of the tool passed its bound (%d runs of two tries): %r" % (
+        1 + EMULATOR_RETRIES, command))

@@ -174,7 +174,8 @@ TEST(HostModule, TooSmallBufferStaysTerminated) {
     char path[8];
     memset(path, 'x', sizeof path);
     GetHostModulePath(path, sizeof path);
-    EXPECT_LT(strlen(path), sizeof path);
+    // Not strlen, which the compiler may take to be below the array's size.
+    EXPECT_NE(memchr(path, '\0', sizeof path), nullptr);
 }
 
 }  // namespace

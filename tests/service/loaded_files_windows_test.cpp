@@ -116,6 +116,15 @@ TEST(LoadedFilesWindows, CheckRevisionTakesAnsiPaths) {
     revcheck_free(formula);
 }
 
+// Closes the handle it holds when the test ends, by a failed assertion too:
+// a handle left open keeps its file refused until the program ends.
+struct HeldHandle {
+    HANDLE handle;
+    ~HeldHandle() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    }
+};
+
 // Skip reasons that Windows gives: a file another process holds without
 // sharing is refused with the system's error number, by revcheck_measure and
 // by a load alike; a device (NUL) is not a regular file.
@@ -124,8 +133,8 @@ TEST(LoadedFilesWindows, SkipReasonsOfWindows) {
     const ReferencePaths& refs = References().paths;
     const std::string locked = TestScratchDirectory("skip-reasons-windows") + "\\locked.bin";
     ASSERT_TRUE(CopyFileA(refs.file2.c_str(), locked.c_str(), FALSE));
-    HANDLE holder = CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const HeldHandle holder = {CreateFileA(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)};
+    ASSERT_NE(holder.handle, INVALID_HANDLE_VALUE);
     revcheck_formula* formula = nullptr;
     ASSERT_EQ(revcheck_compile(kSampleFormula, &formula, nullptr), 1);
     const struct {
@@ -150,7 +159,6 @@ TEST(LoadedFilesWindows, SkipReasonsOfWindows) {
             EXPECT_EQ(got->skip_error[1], c.systemError);
         }
     }
-    CloseHandle(holder);
     revcheck_free(formula);
 }
 

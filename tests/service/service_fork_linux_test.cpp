@@ -3,8 +3,10 @@
 // every lock another thread held at the fork would stay held in it. Each
 // child must compile and measure within a timeout; one that hangs is killed
 // and fails the test.
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -87,7 +89,8 @@ TEST(ServiceFork, ChildrenForkedWhileThreadsCompileAndMeasureCanCompileAndMeasur
     }
 
     uint32_t hung = 0, failed = 0;
-    for (uint32_t i = 0; i < kForks; i++) {
+    int forkError = 0;
+    for (uint32_t i = 0; i < kForks && forkError == 0; i++) {
         uint32_t which = i % kFormulaCount;
         pid_t child = fork();
         if (child == 0) {
@@ -97,14 +100,20 @@ TEST(ServiceFork, ChildrenForkedWhileThreadsCompileAndMeasureCanCompileAndMeasur
             uint32_t checksum = MeasureOnce(kFormulas[which], refs, &ok);
             _exit(ok && checksum == expected[which] ? 0 : 1);
         }
-        ASSERT_GT(child, 0) << "fork failed";
+        if (child < 0) {
+            forkError = errno;
+            continue;
+        }
         int status = AwaitChild(child);
         hung += status == -1;
         failed += status != 0 && status != -1;
     }
+    // Joined before any assertion can end the test: a thread still joinable
+    // when it is destroyed ends the program.
     stop = true;
     for (std::thread& thread : threads) thread.join();
 
+    EXPECT_EQ(forkError, 0) << "fork failed: " << strerror(forkError);
     EXPECT_EQ(hung, 0u) << "children that did not finish within " << kChildSeconds << " s";
     EXPECT_EQ(failed, 0u) << "children whose compilation or measurement failed or was wrong";
     EXPECT_EQ(wrong.load(), 0u);

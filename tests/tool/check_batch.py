@@ -177,8 +177,12 @@ def single_run(args, request):
         command.append(path if path is not None else os.path.join(args.workdir, "no-file"))
     if request["formula"] is not None:
         command.append(request["formula"])
-    # run_tool tries an emulated run again when the emulator lost its output.
-    _, out = run_tool(command, bool(args.emulator))
+    # run_tool runs an emulated run again only when it was ended past its
+    # bound on both tries: a run that ended by itself and printed nothing
+    # fails the test.
+    code, out = run_tool(command, bool(args.emulator))
+    if not out.strip():
+        raise SystemExit("the tool alone printed nothing (exit %d): %r" % (code, command))
     alone = json.loads(out.strip().splitlines()[-1])
     # A command line holds no null path: a file that the request leaves out
     # is a missing one there, and a file with no path in the batch's answer.
